@@ -1,0 +1,35 @@
+# Values built into the game. Change them with -D<name>=... at configure time.
+set(CreditText "ヘビ鍵 Project  2026" CACHE STRING "Credit line under the logo")
+set(TitleCreditText "(C) 2026 ヘビ鍵 Project" CACHE STRING "Credit line at the foot of the title screen")
+set(HomePageAddress "http://www.example.com/hebikagi/" CACHE STRING "Maker's page shown on the game-over screen")
+set(RankingEntryPrefix "http://ranking.example.com/hebikagi/mode" CACHE STRING
+    "Ranking service address up to the mode number")
+set(RankingPageAddress "http://ranking.example.com/hebikagi/index.htm" CACHE STRING
+    "Ranking web page, ending in index.htm")
+set(PassCodeModulus1 "9973" CACHE STRING "First modulus of the score check value")
+set(PassCodeModulus2 "9967" CACHE STRING "Second modulus of the score check value")
+set(PassCodeModulus3 "9949" CACHE STRING "Third modulus of the score check value (at most 10000)")
+
+foreach(m PassCodeModulus1 PassCodeModulus2 PassCodeModulus3)
+  if(NOT "${${m}}" MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${m} must be a positive whole number, not '${${m}}'")
+  endif()
+endforeach()
+if(PassCodeModulus3 GREATER 10000)
+  message(FATAL_ERROR "PassCodeModulus3 must be at most 10000 so the check value has at most four digits")
+endif()
+# Each increased remainder is below modulus + 3 (mode 0..3); their product must fit 31 bits.
+math(EXPR _hk_product "(${PassCodeModulus1} + 3) * (${PassCodeModulus2} + 3)" OUTPUT_FORMAT DECIMAL)
+if(PassCodeModulus1 GREATER 46000 OR PassCodeModulus2 GREATER 46000 OR _hk_product GREATER 2147483647)
+  message(FATAL_ERROR "PassCodeModulus1 and PassCodeModulus2 are too large: (m1 + 3) * (m2 + 3) must fit 32 signed bits")
+endif()
+if(NOT RankingPageAddress MATCHES "index\\.htm$")
+  message(FATAL_ERROR "RankingPageAddress must end in index.htm")
+endif()
+foreach(a RankingEntryPrefix RankingPageAddress)
+  if(NOT "${${a}}" MATCHES "^https?://[^/ ]+")
+    message(FATAL_ERROR "${a} must start with http:// or https:// and a host name")
+  endif()
+endforeach()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_BINARY_DIR}/generated/settings.h @ONLY)

@@ -1,0 +1,54 @@
+// The high-score records: four all-time top-10 tables with their dates, the
+// per-mode scores offered for sending with their check values, and the name
+// last used for sending; kept in "hisc.dat" in the working directory.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+namespace hk {
+
+inline constexpr int kModeCount = 4;
+inline constexpr int kPlaces = 10;  // slots 0..9 shown and stored; slot 10 takes the entry pushed off
+
+struct Records {
+  std::int32_t HighScores[kModeCount][kPlaces + 1] = {};
+  std::string HighScoreDates[kModeCount][kPlaces + 1];  // code page 932
+  std::int32_t PassValues[kModeCount] = {};
+  std::int32_t SubmitScores[kModeCount] = {};
+  std::string PlayerName;  // code page 932
+};
+
+// An input/output failure of LoadRecords or SaveRecords. `code` is the
+// run-time error number (2 file not found, 5 access denied, 101 disk full,
+// 106 invalid number, ...); what() is the message shown to the player,
+// as a code page 932 byte string.
+class IoError : public std::runtime_error {
+ public:
+  IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+inline constexpr const char* kRecordsFileName = "hisc.dat";
+
+// Reads the records in file order; throws IoError at the first failure,
+// keeping what was read before it.
+void LoadRecords(Records& records, const std::string& path = kRecordsFileName);
+// Writes all 89 lines; throws IoError on failure, leaving the old file whole.
+void SaveRecords(const Records& records, const std::string& path = kRecordsFileName);
+// Fills the four tables with the defaults when the tenth date of mode 2 is empty.
+void ApplyDefaultRecords(Records& records);
+// Enters `score` into the table of `mode` stamped with FormatRecordDate(now);
+// returns the place taken (1..10) or 0. A new first place renews PassValues[mode].
+std::int32_t InsertHighScore(Records& records, std::int32_t mode, std::int32_t score, std::time_t now);
+// The check value of a score: at most four decimal digits.
+std::int32_t PassCode(std::int32_t score, std::int32_t mode);
+// "yy/mm/dd hh:nn" in local time.
+std::string FormatRecordDate(std::time_t t);
+
+}  // namespace hk

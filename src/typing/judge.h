@@ -1,0 +1,20 @@
+// The keystroke judge and the romaji matcher: every character typed during
+// play is taken directly, turned into kana through the romaji table, or
+// charged as a miss. Both only change GameState.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_state.h"
+
+namespace hk {
+
+// The character handler's work for one typed 8-bit character
+// (ASCII, 8 for backspace, 13 for Enter).
+void JudgeKey(GameState& state, std::uint8_t key);
+
+// Adds `key` to RomajiBuffer and decides MatchResult (0 undecided, 1 miss,
+// 2 or 3: one or two reading characters typed). Reads RemainingReading only.
+void MatchRomaji(GameState& state, std::uint8_t key);
+
+}  // namespace hk
