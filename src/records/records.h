@@ -7,6 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace hk {
 
@@ -19,6 +20,12 @@ struct Records {
   std::int32_t PassValues[kModeCount] = {};
   std::int32_t SubmitScores[kModeCount] = {};
   std::string PlayerName;  // code page 932
+
+  // Not a record: the file LoadRecords opened but could not read to the end
+  // (an invalid number or a read error), empty otherwise. The first
+  // SaveRecords to that path copies it aside as "<file>.bak" before
+  // replacing it, then clears this, so the player can repair it by hand.
+  mutable std::string UnreadableFile;
 };
 
 // An input/output failure of LoadRecords or SaveRecords. `code` is the
@@ -36,10 +43,18 @@ class IoError : public std::runtime_error {
 
 inline constexpr const char* kRecordsFileName = "hisc.dat";
 
+// The 89-line text of the file, each line ending in CR LF.
+std::string FormatRecords(const Records& records);
+// Reads the values of `text` into `records` in file order; throws IoError 106
+// at the first invalid number, keeping the values read before it.
+void ParseRecords(std::string_view text, Records& records);
+
 // Reads the records in file order; throws IoError at the first failure,
 // keeping what was read before it.
 void LoadRecords(Records& records, const std::string& path = kRecordsFileName);
 // Writes all 89 lines; throws IoError on failure, leaving the old file whole.
+// The file is replaced atomically (temporary file, fsync, rename); a symbolic
+// link is followed and the file's permission bits are kept.
 void SaveRecords(const Records& records, const std::string& path = kRecordsFileName);
 // Fills the four tables with the defaults when the tenth date of mode 2 is empty.
 void ApplyDefaultRecords(Records& records);

@@ -1,0 +1,381 @@
+// "hisc.dat": the 89-line text form of the records, reading it back with the
+// run-time's rules for hand-written files, and replacing the file safely.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/records.h"
+#include "records/records_io.h"
+#include "text/cp932.h"
+
+namespace hk {
+
+RecordsWriteOps SystemWriteOps() { return {::write, ::fsync, ::rename}; }
+
+RecordsWriteOps& RecordsWriteHooks() {
+  static RecordsWriteOps ops = SystemWriteOps();
+  return ops;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Errors
+
+constexpr int kErrNotFound = 2;
+constexpr int kErrBadName = 3;
+constexpr int kErrTooManyFiles = 4;
+constexpr int kErrAccessDenied = 5;
+constexpr int kErrReadPastEnd = 100;
+constexpr int kErrDiskFull = 101;
+constexpr int kErrInvalidNumber = 106;
+
+struct IoMessage {
+  int code;
+  const char* text;  // UTF-8 here, shown in code page 932
+};
+
+constexpr IoMessage kIoMessages[] = {
+    {kErrNotFound, "ファイルが見つかりません"},
+    {kErrBadName, "不正なファイル名です"},
+    {kErrTooManyFiles, "オープンしたファイルが多すぎます"},
+    {kErrAccessDenied, "ファイルへのアクセスが拒否されました"},
+    {kErrReadPastEnd, "ファイルの末尾以降を読み込みました"},
+    {kErrDiskFull, "ディスクがいっぱいです"},
+    {kErrInvalidNumber, "入力値が数値ではありません"},
+};
+
+struct ErrnoCode {
+  int err;
+  int code;
+};
+
+// System error numbers and the run-time error they are reported as. A
+// directory in place of the file is refused like a protected file.
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, kErrNotFound},      {ENOTDIR, kErrBadName},      {ENAMETOOLONG, kErrBadName},
+    {EINVAL, kErrBadName},       {EMFILE, kErrTooManyFiles},  {ENFILE, kErrTooManyFiles},
+    {EACCES, kErrAccessDenied},  {EPERM, kErrAccessDenied},   {EROFS, kErrAccessDenied},
+    {EISDIR, kErrAccessDenied},  {ENOSPC, kErrDiskFull},      {EDQUOT, kErrDiskFull},
+};
+
+bool HasOwnMessage(int code) {
+  for (const IoMessage& m : kIoMessages) {
+    if (m.code == code) return true;
+  }
+  return false;
+}
+
+IoError MakeIoError(int code) {
+  for (const IoMessage& m : kIoMessages) {
+    if (m.code == code) return IoError(code, Sjis(m.text));
+  }
+  return IoError(code, Sjis("I/O エラー (") + std::to_string(code) + ")");
+}
+
+// Any other system error keeps its own number, moved past 1000 when that
+// number is one of the run-time's codes above (EIO is 5) so that its message
+// never names the wrong cause.
+int CodeOfErrno(int err) {
+  for (const ErrnoCode& e : kErrnoCodes) {
+    if (e.err == err) return e.code;
+  }
+  return HasOwnMessage(err) ? 1000 + err : err;
+}
+
+[[noreturn]] void ThrowErrno(int err) { throw MakeIoError(CodeOfErrno(err)); }
+
+// ---------------------------------------------------------------------------
+// Text form
+
+constexpr std::size_t kMaxNumberLength = 32;
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// An optionally signed decimal integer, or hexadecimal after "$", "x" or
+// "0x"; nullopt unless the whole word is such a number within 32 signed bits.
+std::optional<std::int32_t> ParseInteger(std::string_view word) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  int base = 10;
+  if (i < word.size() && (word[i] == '$' || word[i] == 'x' || word[i] == 'X')) {
+    base = 16;
+    ++i;
+  } else if (i + 1 < word.size() && word[i] == '0' && (word[i + 1] == 'x' || word[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == word.size()) return std::nullopt;
+  const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
+  std::int64_t value = 0;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    const bool digit = base == 16 ? IsHexDigit(c) : (c >= '0' && c <= '9');
+    if (!digit) return std::nullopt;
+    value = value * base + DigitValue(c);
+    if (value > limit) return std::nullopt;
+  }
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// Reads values the way the run-time reads a text file: a line ends at CR
+// (with one LF after it), and after each value the rest of its line is
+// skipped.
+class RecordsReader {
+ public:
+  explicit RecordsReader(std::string_view text) : text_(text) {}
+
+  std::int32_t ReadInteger() {
+    while (pos_ < text_.size() && IsSpaceBeforeNumber(text_[pos_])) ++pos_;
+    if (pos_ == text_.size()) return 0;  // the end came before any digit
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && pos_ - start < kMaxNumberLength && !EndsNumber(text_[pos_])) ++pos_;
+    const std::optional<std::int32_t> value = ParseInteger(text_.substr(start, pos_ - start));
+    if (!value) throw MakeIoError(kErrInvalidNumber);
+    SkipLine();
+    return *value;
+  }
+
+  std::string ReadText() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != '\r') ++pos_;
+    std::string text(text_.substr(start, pos_ - start));
+    SkipLine();
+    return text;
+  }
+
+ private:
+  static bool IsSpaceBeforeNumber(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static bool EndsNumber(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= 0x20 || b == 0x7F;
+  }
+
+  void SkipLine() {
+    while (pos_ < text_.size() && text_[pos_] != '\r') ++pos_;
+    if (pos_ < text_.size()) ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Files
+
+// Closes a descriptor on every path out of a scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, reporting the error a close can bring (a late write error).
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+std::string ReadWholeFile(const std::string& path, bool* opened) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) ThrowErrno(errno);
+  *opened = true;
+  std::string data;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+// "dir/" of a path, or "" for a bare file name.
+std::string DirectoryPrefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows symbolic links so that the file they lead to is replaced rather
+// than the link itself. A dangling link gives its (to be created) target.
+std::string ResolveLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n < 0) {
+      if (errno == EINVAL || errno == ENOENT) return path;  // not a link, or nothing there yet
+      ThrowErrno(errno);
+    }
+    if (static_cast<std::size_t>(n) == sizeof target) ThrowErrno(ENAMETOOLONG);
+    const std::string link(target, static_cast<std::size_t>(n));
+    path = link.front() == '/' ? link : DirectoryPrefix(path) + link;
+  }
+  ThrowErrno(ELOOP);
+}
+
+mode_t NewFileMode() {
+  // The program has one thread, so reading the mask by setting it is safe.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+void WriteAll(int fd, std::string_view data) {
+  const RecordsWriteOps& ops = RecordsWriteHooks();
+  while (!data.empty()) {
+    const ssize_t n = ops.write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    if (n == 0) ThrowErrno(ENOSPC);  // nothing more could be written
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void SyncDirectory(const std::string& path) {
+  const std::string dir = DirectoryPrefix(path);
+  FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The new file is already in place; a folder that cannot be synced only
+  // loses the guarantee across a power cut, so this is not reported.
+  if (fd.get() >= 0) RecordsWriteHooks().fsync(fd.get());
+}
+
+// Replaces `path` (no link) by `data`: a temporary file beside it is written
+// in full and synced, then renamed over it. On failure the temporary file is
+// removed and `path` is untouched.
+void ReplaceFile(const std::string& path, std::string_view data, mode_t mode) {
+  std::string temporary = path + ".tmp-XXXXXX";
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) ThrowErrno(errno);
+  try {
+    ::fchmod(fd.get(), mode);  // best effort: some file systems keep no modes
+    WriteAll(fd.get(), data);
+    if (RecordsWriteHooks().fsync(fd.get()) != 0) ThrowErrno(errno);
+    fd.Close();
+    if (RecordsWriteHooks().rename(temporary.c_str(), path.c_str()) != 0) ThrowErrno(errno);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  SyncDirectory(path);
+}
+
+// Refuses to replace a file that is write-protected, as opening it for
+// writing would. Without any write bit it counts as read-only even for a
+// privileged user. Returns the file's status, or nullopt when it is missing.
+std::optional<struct stat> CheckWritable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowErrno(errno);
+  }
+  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR);
+  if ((st.st_mode & 0222) == 0) ThrowErrno(EACCES);
+  if (::access(path.c_str(), W_OK) != 0) ThrowErrno(errno);
+  return st;
+}
+
+// Keeps the file that could not be read as "<file>.bak" before it is
+// replaced, so that a damaged file is not lost to the partly read records.
+void BackUpUnreadableFile(const std::string& file, mode_t mode) {
+  bool opened = false;
+  std::string original;
+  try {
+    original = ReadWholeFile(file, &opened);
+  } catch (const IoError& e) {
+    if (e.code() == kErrNotFound) return;  // gone meanwhile: nothing to keep
+    throw;
+  }
+  ReplaceFile(file + ".bak", original, mode);
+}
+
+}  // namespace
+
+std::string FormatRecords(const Records& records) {
+  std::string text;
+  auto line = [&text](std::string_view s) {
+    text += s;
+    text += "\r\n";
+  };
+  for (int m = 0; m < kModeCount; ++m) {
+    for (int p = 0; p < kPlaces; ++p) {
+      line(std::to_string(records.HighScores[m][p]));
+      line(records.HighScoreDates[m][p]);
+    }
+  }
+  for (int m = 0; m < kModeCount; ++m) {
+    line(std::to_string(records.SubmitScores[m]));
+    line(std::to_string(records.PassValues[m]));
+  }
+  line(records.PlayerName);
+  return text;
+}
+
+void ParseRecords(std::string_view text, Records& records) {
+  RecordsReader reader(text);
+  for (int m = 0; m < kModeCount; ++m) {
+    for (int p = 0; p < kPlaces; ++p) {
+      records.HighScores[m][p] = reader.ReadInteger();
+      records.HighScoreDates[m][p] = reader.ReadText();
+    }
+  }
+  for (int m = 0; m < kModeCount; ++m) {
+    records.SubmitScores[m] = reader.ReadInteger();
+    records.PassValues[m] = reader.ReadInteger();
+  }
+  records.PlayerName = reader.ReadText();
+}
+
+void LoadRecords(Records& records, const std::string& path) {
+  bool opened = false;
+  try {
+    const std::string text = ReadWholeFile(path, &opened);
+    ParseRecords(text, records);
+    records.UnreadableFile.clear();
+  } catch (const IoError&) {
+    if (opened) records.UnreadableFile = path;
+    throw;
+  }
+}
+
+void SaveRecords(const Records& records, const std::string& path) {
+  const std::string file = ResolveLinks(path);
+  const std::optional<struct stat> existing = CheckWritable(file);
+  const mode_t mode = existing ? (existing->st_mode & 07777) : NewFileMode();
+  if (existing && !records.UnreadableFile.empty() && records.UnreadableFile == path) {
+    BackUpUnreadableFile(file, mode);
+    records.UnreadableFile.clear();
+  }
+  ReplaceFile(file, FormatRecords(records), mode);
+}
+
+}  // namespace hk
