@@ -17,4 +17,8 @@ void JudgeKey(GameState& state, std::uint8_t key);
 // 2 or 3: one or two reading characters typed). Reads RemainingReading only.
 void MatchRomaji(GameState& state, std::uint8_t key);
 
+// Rounds to the nearest integer, halves to the even neighbour (58.5 -> 58,
+// 59.5 -> 60); saturates at the 32-bit limits, NaN gives 0.
+std::int32_t RoundHalfEven(double value);
+
 }  // namespace hk
