@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "game/game_state.h"
 #include "game/random.h"
@@ -50,6 +52,9 @@ struct GameTexts {
   std::string HomePageAddress;
 };
 
+// The texts configured at build time (settings.h), converted to code page 932.
+GameTexts DefaultGameTexts();
+
 class Game {
  public:
   Game(DisplayServices& display, SoundServices& sound, WindowHost& host, Records& records);
@@ -58,6 +63,7 @@ class Game {
   const GameState& State() const { return state_; }
   Random& Rng() { return rng_; }
   Records& GetRecords() { return records_; }
+  const GameTexts& Texts() const { return texts_; }
   void SetTexts(GameTexts texts) { texts_ = std::move(texts); }
   // The clock behind record dates and today's rows on the ranking board.
   void SetNow(std::function<std::time_t()> now) { now_ = std::move(now); }
@@ -79,6 +85,10 @@ class Game {
   void StepPlay(std::int32_t lagCount);
   void StepRanking();
   void DrawNextPhrase();
+  void SplitPhraseLine();
+  void DrawPlayTexts();
+  void DrawGameOverTexts();
+  void PlayPendingCue();
 
   DisplayServices& display_;
   SoundServices& sound_;
