@@ -9,6 +9,7 @@ Debian fonts are used, to render lettering.
 """
 import os
 import sys
+sys.dont_write_bytecode = True
 
 from PIL import Image
 

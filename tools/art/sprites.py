@@ -33,14 +33,14 @@ def rot_ell(cx, cy, rx, ry, ang):
     return f
 
 
-def shade3(cx, cy, rx, ry, hi, base, lo, light=(-0.6, -0.7)):
+def shade3(cx, cy, rx, ry, hi, base, lo, light=(-0.6, -0.7), hi_at=0.45, lo_at=-0.35):
     """Cel shading of a rounded part lit from the upper left: 3 tones."""
     def f(x, y):
         u, v = (x - cx) / rx, (y - cy) / ry
         d = u * light[0] + v * light[1]
-        if d > 0.45:
+        if d > hi_at:
             return hi
-        if d < -0.35:
+        if d < lo_at:
             return lo
         return base
     return f
@@ -157,7 +157,7 @@ def monk_layers():
     # head
 
     def head_col(x, y):
-        c = shade3(25, 19, 13, 12.5, SKIN[0], SKIN[1], SKIN[2])(x, y)
+        c = shade3(25, 19.5, 12.5, 12, SKIN[0], SKIN[1], SKIN[2], hi_at=0.5, lo_at=-0.62)(x, y)
         if ((x - 19.5) / 3.2) ** 2 + ((y - 11) / 2.0) ** 2 <= 1:   # shine of the shaved head
             return (255, 250, 240)
         # closed, content eyes: little arcs
@@ -210,6 +210,8 @@ def survival(k):
         ph = k * 0.23
         t = 0.7 * tongue(x, 1 / 9.0, ph + 0.05) + 0.3 * tongue(x, 1 / 5.5, -ph * 1.4 + 0.3)
         top = 14 + 12 * u * u - 12 * t - 2 * math.sin(k * 1.3 + x * 0.3)
+        if abs(x - 25) < 13:
+            top = max(top, 17.0)      # nothing peeks over his head like hair
         return top + level * (4.0 + 3 * u * u) + (level * level * 0.8)
 
     def flames_in(x, y):
