@@ -18,10 +18,10 @@ voice() {
     name=$1 text=$2 speed=$3 pitch=$4 fadeout=$5
     shift 5
     espeak-ng -v ja -s "$speed" -p "$pitch" -w "$tmp/$name-raw.wav" "$text"
-    sox "$tmp/$name-raw.wav" "$tmp/$name-trim.wav" \
+    sox -R "$tmp/$name-raw.wav" "$tmp/$name-trim.wav" \
         silence 1 0.002 0.3% reverse silence 1 0.002 0.3% reverse
-    sox "$tmp/$name-trim.wav" -r 22050 -c 1 "$tmp/$name-fx.wav" "$@"
-    sox "$tmp/$name-fx.wav" -r 22050 -c 1 -b 16 -e signed-integer "$out/$name.wav" \
+    sox -R "$tmp/$name-trim.wav" -r 22050 -c 1 "$tmp/$name-fx.wav" "$@"
+    sox -R "$tmp/$name-fx.wav" -r 22050 -c 1 -b 16 -e signed-integer "$out/$name.wav" \
         fade t 0.004 0 "$fadeout" gain -n -1
 }
 
