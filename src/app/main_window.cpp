@@ -1,0 +1,308 @@
+#include "app/main_window.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+
+#include "settings.h"
+#include "text/cp932.h"
+#if HK_HAVE_RANKING_DIALOG && __has_include("ranking/platform/submission_dialog.h")
+#include "ranking/platform/submission_dialog.h"
+#define HK_RANKING_DIALOG_READY 1
+#endif
+
+namespace hk {
+namespace {
+
+std::uint16_t VirtualKey(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_F8: return VK_F8;
+    case SDLK_F9: return VK_F9;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_DOWN: return 0x28;
+    default: break;
+  }
+  if (sym >= 'a' && sym <= 'z') return static_cast<std::uint16_t>(sym - 'a' + 'A');
+  if (sym >= '0' && sym <= '9') return static_cast<std::uint16_t>(sym);
+  return 0xFF;
+}
+
+// The keypad types the same characters on every layout.
+std::optional<std::uint8_t> KeypadCharacter(SDL_Keycode sym, bool numLock) {
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+    return numLock ? std::optional<std::uint8_t>(static_cast<std::uint8_t>('1' + (sym - SDLK_KP_1))) : std::nullopt;
+  }
+  switch (sym) {
+    case SDLK_KP_0: return numLock ? std::optional<std::uint8_t>('0') : std::nullopt;
+    case SDLK_KP_PERIOD: return numLock ? std::optional<std::uint8_t>('.') : std::nullopt;
+    case SDLK_KP_DIVIDE: return '/';
+    case SDLK_KP_MULTIPLY: return '*';
+    case SDLK_KP_MINUS: return '-';
+    case SDLK_KP_PLUS: return '+';
+    case SDLK_KP_ENTER: return 13;
+    default: return std::nullopt;
+  }
+}
+
+KeyboardLayout DetectLayout() {
+  // The Japanese layout has "@" where the US one has "[".
+  return SDL_GetKeyFromScancode(SDL_SCANCODE_LEFTBRACKET) == SDLK_AT ? KeyboardLayout::Japanese : KeyboardLayout::Us;
+}
+
+std::string FindAssetsDir() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  if (char* base = SDL_GetBasePath()) {
+    const fs::path exeDir(base);
+    SDL_free(base);
+    candidates.push_back(exeDir / ".." / "share" / "hebikagi" / "assets");
+    candidates.push_back(exeDir / "assets");
+  }
+  candidates.push_back(fs::path(HK_SOURCE_ASSETS_DIR));
+  for (const fs::path& p : candidates) {
+    std::error_code ec;
+    if (fs::is_directory(p / "images", ec)) return fs::weakly_canonical(p, ec).string();
+  }
+  return HK_SOURCE_ASSETS_DIR;
+}
+
+void SetWindowIcon(SDL_Window* window, const std::string& assetsDir) {
+  const std::string path = assetsDir + "/icon/hebikagi-32.png";
+  GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+  if (!loaded) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
+  g_object_unref(loaded);
+  if (!pixbuf) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      gdk_pixbuf_get_pixels(pixbuf), gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), 32,
+      gdk_pixbuf_get_rowstride(pixbuf), SDL_PIXELFORMAT_ABGR8888);
+  if (icon) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+  g_object_unref(pixbuf);
+}
+
+std::uint32_t MillisecondsSinceMidnightUtc() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const auto day = floor<days>(now);
+  return static_cast<std::uint32_t>(duration_cast<milliseconds>(now - day).count());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppOptions options) : options_(std::move(options)) {
+  assetsDir_ = options_.assetsDir.empty() ? FindAssetsDir() : options_.assetsDir;
+  fullScreen_ = options_.fullScreen;
+}
+
+MainWindow::~MainWindow() {
+  CloseDisplay();
+  sound_.Close();
+}
+
+template <typename F>
+void MainWindow::Guarded(F handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    options_.messageBox(e.what());
+  }
+}
+
+std::int64_t MainWindow::NowUs() const {
+  static const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+  const std::uint64_t counter = SDL_GetPerformanceCounter();
+  return static_cast<std::int64_t>(counter / frequency * 1000000 + counter % frequency * 1000000 / frequency);
+}
+
+void MainWindow::SetTimerEnabled(bool enabled) { timer_.SetEnabled(enabled, NowUs()); }
+
+int MainWindow::Run() {
+  auto font = FindJapaneseGothicFont();
+  if (!font) {
+    options_.messageBox(Sjis("日本語のゴシック体フォントが見つかりません。fonts-ipafont-gothic を入れて下さい"));
+    return 1;
+  }
+  rasterizer_ = std::make_unique<TtfRasterizer>(*font);
+  display_ = std::make_unique<SoftwareDisplay>(*rasterizer_, presenter_);
+  // Building the window opens the sound device and loads the sounds.
+  sound_.Open(assetsDir_ + "/sounds");
+  game_ = std::make_unique<Game>(*display_, sound_, *this, records_);
+  layout_ = DetectLayout();
+
+  Guarded([&] { FormCreate(); });
+  Guarded([&] { OpenDisplay(); });
+  if (presenter_.Window()) SetWindowIcon(presenter_.Window(), assetsDir_);
+
+  while (!terminated_) {
+    if (options_.onIdle) options_.onIdle(*this);
+    if (terminated_) break;
+    int waitMs = 50;
+    if (timer_.Enabled() && active_) waitMs = static_cast<int>((timer_.UsUntilDue(NowUs()) + 999) / 1000);
+    SDL_Event event;
+    if (waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) : SDL_PollEvent(&event)) {
+      Guarded([&] { HandleEvent(event); });
+      while (!terminated_ && SDL_PollEvent(&event)) Guarded([&] { HandleEvent(event); });
+    }
+    if (terminated_) break;
+    if (active_ && timer_.Enabled()) {
+      const std::int32_t lag = timer_.Poll(NowUs());
+      if (lag > 0) {
+        Guarded([&] { game_->DXTimer1Timer(lag); });
+        ++framesRun_;
+      }
+    }
+  }
+
+  if (presenter_.Window()) SDL_HideWindow(presenter_.Window());
+  Guarded([&] { FormDestroy(); });
+  CloseDisplay();
+  presenter_.DestroyWindow();
+  sound_.Close();
+  return 0;
+}
+
+void MainWindow::FormCreate() {
+  LoadRecords(records_);  // an error here ends the handler: Mode, Scene and the seed stay as they are
+  GameState& state = game_->State();
+  state.Mode = 0;
+  state.Scene = sceneLogoStart;
+  game_->Rng().Seed(options_.seed ? *options_.seed : MillisecondsSinceMidnightUtc());
+}
+
+void MainWindow::FormDestroy() { SaveRecords(records_); }
+
+void MainWindow::DXDraw1Initialize() {
+  SetTimerEnabled(true);
+  ApplyDefaultRecords(records_);
+}
+
+void MainWindow::DXDraw1Finalize() { SetTimerEnabled(false); }
+
+void MainWindow::OpenDisplay() {
+  presenter_.Open(fullScreen_, settings::kCaption);
+  display_->SetOpen(true);
+  DXDraw1Initialize();
+  static std::vector<PatternImage> images;  // read once, handed to every new display
+  if (images.empty()) images = LoadImageItems(assetsDir_ + "/images");
+  display_->SetImages(images);
+}
+
+void MainWindow::CloseDisplay() {
+  if (!display_ || !display_->IsOpen()) return;
+  display_->ClearImages();
+  DXDraw1Finalize();
+  display_->SetOpen(false);
+  presenter_.Close();
+}
+
+void MainWindow::ToggleFullScreen() {
+  CloseDisplay();
+  fullScreen_ = !fullScreen_;
+  OpenDisplay();
+}
+
+void MainWindow::RunSubmissionDialog() {
+  if (options_.submissionDialog) {
+    options_.submissionDialog(records_);
+    return;
+  }
+#if HK_RANKING_DIALOG_READY
+  hk::RunSubmissionDialog(records_);
+#endif
+}
+
+void MainWindow::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      Terminate();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: Terminate(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED: active_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          if (!active_) timer_.ResetTimeBase(NowUs());
+          active_ = true;
+          break;
+        default: break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_.MarkLost();
+      break;
+    case SDL_KEYMAPCHANGED:
+      layout_ = DetectLayout();
+      break;
+    case SDL_KEYDOWN:
+      HandleKeyDown(event.key);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::HandleKeyDown(const SDL_KeyboardEvent& key) {
+  const SDL_Keysym& ks = key.keysym;
+  const bool alt = (ks.mod & KMOD_ALT) != 0;
+  std::uint16_t vk = VirtualKey(ks.sym);
+  game_->FormKeyDown(vk, alt);
+  if (terminated_ || (ks.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) != 0) return;
+
+  // Then the key's character, if it types one.
+  std::optional<std::uint8_t> ch = KeypadCharacter(ks.sym, (ks.mod & KMOD_NUM) != 0);
+  if (!ch) {
+    KeyPress press;
+    press.sym = ks.sym == SDLK_BACKSPACE ? kKeyBackspace
+                : ks.sym == SDLK_TAB     ? kKeyTab
+                : ks.sym == SDLK_RETURN  ? kKeyEnter
+                : ks.sym == 0xA5         ? '\\'  // a layout whose yen key gives the yen keysym
+                                         : static_cast<int>(ks.sym);
+    press.shift = (ks.mod & KMOD_SHIFT) != 0;
+    press.capsLock = (ks.mod & KMOD_CAPS) != 0;
+    press.roKey = ks.scancode == SDL_SCANCODE_INTERNATIONAL1;
+    ch = TypedCharacter(press, layout_);
+  }
+  if (ch) game_->FormKeyPress(*ch);
+}
+
+int RunApp(AppOptions options) {
+  std::setlocale(LC_ALL, "");
+  gtk_init_check(nullptr, nullptr);  // message boxes and the submission dialog
+  // Keys reach the game straight from the layout, never through an input method.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0 || TTF_Init() != 0) {
+    options.messageBox(Sjis("ディスプレイを開けません: ") + Utf8ToCp932(SDL_GetError()).value_or(""));
+    SDL_Quit();
+    return 1;
+  }
+  SDL_StopTextInput();
+  int status = 0;
+  {
+    MainWindow window(std::move(options));
+    status = window.Run();
+  }
+  TTF_Quit();
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace hk

@@ -1,0 +1,282 @@
+#include "media/sdl/sdl_media.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/items.h"
+#include "text/cp932.h"
+
+namespace hk {
+namespace {
+
+std::string FcString(FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+  return reinterpret_cast<const char*>(value);
+}
+
+// The best match for `query`, if it passes `accept`.
+template <typename Accept>
+std::optional<std::string> MatchFont(const char* query, Accept accept) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(query));
+  if (!pattern) return std::nullopt;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::optional<std::string> file;
+  if (match && accept(match)) {
+    std::string f = FcString(match, FC_FILE);
+    if (!f.empty()) file = f;
+  }
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+bool IsProportionalJapanese(FcPattern* font) {
+  int spacing = FC_PROPORTIONAL;
+  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch && spacing != FC_PROPORTIONAL) {
+    return false;
+  }
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch || !langs) return false;
+  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+}
+
+std::u16string ForScreen(std::u16string_view text) {
+  // Japanese fonts show the yen-key code 0x5C as a yen sign.
+  std::u16string s(text);
+  std::replace(s.begin(), s.end(), u'\\', u'\u00A5');
+  s.push_back(u'\0');
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> FindJapaneseGothicFont() {
+  if (!FcInit()) return std::nullopt;
+  auto file = MatchFont("IPAPGothic", [](FcPattern* f) { return FcString(f, FC_FAMILY) == "IPAPGothic"; });
+  if (!file) file = MatchFont("sans-serif:lang=ja:spacing=proportional", IsProportionalJapanese);
+  return file;
+}
+
+TtfRasterizer::TtfRasterizer(std::string fontFile) : fontFile_(std::move(fontFile)) {}
+
+TtfRasterizer::~TtfRasterizer() {
+  for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+}
+
+TTF_Font* TtfRasterizer::Font(int pixelSize) {
+  pixelSize = std::max(pixelSize, 1);
+  auto it = fonts_.find(pixelSize);
+  if (it != fonts_.end()) return it->second;
+  // SDL_ttf sizes are points at 72 dpi, so the size is the em height in pixels.
+  TTF_Font* font = TTF_OpenFont(fontFile_.c_str(), pixelSize);
+  if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  fonts_[pixelSize] = font;
+  return font;
+}
+
+AlphaMask TtfRasterizer::Render(std::u16string_view text, int pixelSize) {
+  AlphaMask mask;
+  TTF_Font* font = Font(pixelSize);
+  if (!font || text.empty()) return mask;
+  const std::u16string s = ForScreen(text);
+  SDL_Surface* glyphs =
+      TTF_RenderUNICODE_Blended(font, reinterpret_cast<const Uint16*>(s.c_str()), SDL_Color{255, 255, 255, 255});
+  if (!glyphs) return mask;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(glyphs);
+  if (!argb) return mask;
+  mask.width = argb->w;
+  mask.height = argb->h;
+  mask.alpha.resize(static_cast<std::size_t>(argb->w) * argb->h);
+  SDL_LockSurface(argb);
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                             static_cast<std::size_t>(y) * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) mask.alpha[static_cast<std::size_t>(y) * argb->w + x] = row[x] >> 24;
+  }
+  SDL_UnlockSurface(argb);
+  SDL_FreeSurface(argb);
+  return mask;
+}
+
+int TtfRasterizer::Width(std::u16string_view text, int pixelSize) {
+  TTF_Font* font = Font(pixelSize);
+  if (!font || text.empty()) return 0;
+  const std::u16string s = ForScreen(text);
+  int w = 0, h = 0;
+  if (TTF_SizeUNICODE(font, reinterpret_cast<const Uint16*>(s.c_str()), &w, &h) != 0) return 0;
+  return w;
+}
+
+SdlPresenter::SdlPresenter() : rgb565ToArgb_(65536) {
+  for (std::uint32_t p = 0; p < 65536; ++p) {
+    const std::uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
+    const std::uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
+    rgb565ToArgb_[p] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+}
+
+SdlPresenter::~SdlPresenter() { DestroyWindow(); }
+
+void SdlPresenter::Open(bool fullScreen, const std::string& captionUtf8) {
+  if (!window_) {
+    window_ = SDL_CreateWindow(captionUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window_) throw DisplayError(Sjis("ディスプレイモードを変更できません (640x480 16bit)"));
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+  }
+  if (fullScreen) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, 640, 480);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  if (!CreateRenderer()) {
+    Close();
+    throw DisplayError(Sjis("ディスプレイモードを変更できません (640x480 16bit)"));
+  }
+}
+
+bool SdlPresenter::CreateRenderer() {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) return false;
+  // The 640x480 picture is scaled to the window with its 4:3 aspect kept.
+  SDL_RenderSetLogicalSize(renderer_, 640, 480);
+  // A 32-bit texture: scaling a 16-bit one costs the software renderer most of a frame.
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+  lost_ = false;
+  return texture_ != nullptr;
+}
+
+void SdlPresenter::Close() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+}
+
+void SdlPresenter::DestroyWindow() {
+  Close();
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+bool SdlPresenter::Ready() {
+  if (!window_) return false;
+  if (lost_ || !renderer_ || !texture_) {
+    Close();
+    if (!CreateRenderer()) {
+      Close();
+      return false;
+    }
+  }
+  return true;
+}
+
+void SdlPresenter::Present(const BackSurface& surface) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+    lost_ = true;
+    return;
+  }
+  const std::uint16_t* src = surface.Pixels();
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch);
+    const std::uint16_t* row = src + static_cast<std::size_t>(y) * kSurfaceWidth;
+    for (int x = 0; x < kSurfaceWidth; ++x) dst[x] = rgb565ToArgb_[row[x]];
+  }
+  SDL_UnlockTexture(texture_);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+std::vector<PatternImage> LoadImageItems(const std::string& dir) {
+  std::vector<PatternImage> images;
+  for (const ImageItem& item : kImageItems) {
+    const std::string path = dir + "/" + item.file;
+    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+    SDL_Surface* rgb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    if (!rgb) {
+      throw DisplayError(Utf8ToCp932("画像ファイルを読み込めません: " + path).value_or(Sjis("画像ファイルを読み込めません")));
+    }
+    PatternImage image;
+    image.width = rgb->w;
+    image.height = rgb->h;
+    image.patternWidth = std::min(item.PatternWidth, rgb->w);
+    image.patternHeight = std::min(item.PatternHeight, rgb->h);
+    image.transparent = item.Transparent;
+    image.key = ToRgb565(item.TransparentColor);
+    image.pixels.resize(static_cast<std::size_t>(rgb->w) * rgb->h);
+    SDL_LockSurface(rgb);
+    for (int y = 0; y < rgb->h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(rgb->pixels) +
+                                                               static_cast<std::size_t>(y) * rgb->pitch);
+      for (int x = 0; x < rgb->w; ++x) {
+        const std::uint32_t p = row[x];
+        image.pixels[static_cast<std::size_t>(y) * rgb->w + x] =
+            ToRgb565(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p));
+      }
+    }
+    SDL_UnlockSurface(rgb);
+    SDL_FreeSurface(rgb);
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+SdlSound::~SdlSound() { Close(); }
+
+void SdlSound::Open(const std::string& dir) {
+  if (open_) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  Mix_AllocateChannels(16);
+  for (const WaveItem& item : kWaveItems) {
+    const std::string path = dir + "/" + item.file;
+    chunks_.push_back(Mix_LoadWAV(path.c_str()));  // a missing sound stays silent
+  }
+  open_ = true;
+}
+
+void SdlSound::Close() {
+  if (!open_) return;
+  Mix_HaltChannel(-1);
+  for (Mix_Chunk* c : chunks_) {
+    if (c) Mix_FreeChunk(c);
+  }
+  chunks_.clear();
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  open_ = false;
+}
+
+void SdlSound::PlaySound(int item) {
+  if (!open_ || item < 0 || item >= static_cast<int>(chunks_.size()) || !chunks_[item]) return;
+  // A finished channel is reused; when every channel still sounds, add more.
+  if (Mix_PlayChannel(-1, chunks_[item], 0) == -1) {
+    Mix_AllocateChannels(Mix_AllocateChannels(-1) + 16);
+    Mix_PlayChannel(-1, chunks_[item], 0);
+  }
+}
+
+}  // namespace hk

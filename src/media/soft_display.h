@@ -1,0 +1,89 @@
+// The display services on the software back surface. Text masks come from a
+// TextRasterizer (SDL_ttf in the game, a fake in tests) and are cached per
+// (text, size); the finished frame goes to a Presenter (an SDL window).
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "media/services.h"
+#include "media/surface.h"
+
+namespace hk {
+
+class TextRasterizer {
+ public:
+  virtual ~TextRasterizer() = default;
+  // The text's coverage mask at an em height of `pixelSize`; its left edge is
+  // the first character cell's left edge and its top the top of the cells.
+  virtual AlphaMask Render(std::u16string_view text, int pixelSize) = 0;
+  // The advance width of the whole text in pixels.
+  virtual int Width(std::u16string_view text, int pixelSize) = 0;
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // True when the screen side can show a frame (restoring what was lost first).
+  virtual bool Ready() = 0;
+  virtual void Present(const BackSurface& surface) = 0;
+};
+
+class SoftwareDisplay : public DisplayServices {
+ public:
+  SoftwareDisplay(TextRasterizer& rasterizer, Presenter& presenter);
+
+  // The pictures are loaded while the display is open and freed on close.
+  void SetImages(std::vector<PatternImage> images) { images_ = std::move(images); }
+  void ClearImages() { images_.clear(); }
+  bool ImagesLoaded() const { return !images_.empty(); }
+  // A closed display is never ready; opening starts a new pen.
+  void SetOpen(bool open);
+  bool IsOpen() const { return open_; }
+  BackSurface& Surface() { return surface_; }
+  int PenDepth() const { return penDepth_; }
+
+  bool DisplayReady() override;
+  void ClearFrame() override;
+  void ShowFrame() override;
+  void DrawPattern(int image, int x, int y, int pattern) override;
+  void DrawPatternRotated(int image, int x, int y, int width, int height, int pattern, double centreX,
+                          double centreY, int angle) override;
+  void BeginText() override;
+  void EndText() override;
+  void SetTextSize(int points) override;
+  void SetTextColour(Colour colour) override;
+  int TextWidth(std::string_view text) override;
+  void DrawText(int x, int y, std::string_view text) override;
+  void FillRoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
+                     Colour colour) override;
+
+ private:
+  struct CachedText {
+    std::u16string utf16;
+    int width = -1;
+    std::unique_ptr<AlphaMask> mask;
+    std::list<std::string>::iterator lru;
+  };
+  CachedText& Lookup(std::string_view text);
+
+  TextRasterizer& rasterizer_;
+  Presenter& presenter_;
+  BackSurface surface_;
+  std::vector<PatternImage> images_;
+  bool open_ = false;
+  int penDepth_ = 0;
+  int textPoints_ = 12;
+  Colour textColour_ = clBlack;
+  // Rendered texts by size and code page 932 bytes, least recently used first out.
+  std::unordered_map<std::string, CachedText> cache_;
+  std::list<std::string> lru_;
+  static constexpr std::size_t kCacheLimit = 1024;
+};
+
+}  // namespace hk

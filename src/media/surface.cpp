@@ -1,0 +1,157 @@
+#include "media/surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "media/services.h"
+
+namespace hk {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb Expand565(std::uint16_t p) {
+  const int r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
+  return {(r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2)};
+}
+
+}  // namespace
+
+BackSurface::BackSurface() : pixels_(static_cast<std::size_t>(kSurfaceWidth) * kSurfaceHeight, 0) {}
+
+void BackSurface::Fill(std::uint16_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
+
+void BackSurface::DrawPattern(const PatternImage& image, int x, int y, int pattern) {
+  if (pattern < 0 || pattern >= image.PatternCount()) return;
+  const int perRow = image.PatternsPerRow();
+  const int srcX0 = image.patternWidth * (pattern % perRow);
+  const int srcY0 = image.patternHeight * (pattern / perRow);
+  // Cut the destination to the surface and the source by the same amounts.
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = std::min(x + image.patternWidth, kSurfaceWidth);
+  const int bottom = std::min(y + image.patternHeight, kSurfaceHeight);
+  if (left >= right || top >= bottom) return;
+  for (int dy = top; dy < bottom; ++dy) {
+    const std::uint16_t* src =
+        &image.pixels[static_cast<std::size_t>(srcY0 + dy - y) * image.width + srcX0 + (left - x)];
+    std::uint16_t* dst = &pixels_[static_cast<std::size_t>(dy) * kSurfaceWidth + left];
+    const int n = right - left;
+    if (!image.transparent) {
+      std::copy(src, src + n, dst);
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (src[i] != image.key) dst[i] = src[i];
+    }
+  }
+}
+
+void BackSurface::DrawPatternRotated(const PatternImage& image, int x, int y, int width, int height,
+                                     int pattern, double centreX, double centreY, int angle) {
+  if (width == 0 || height == 0) return;
+  if (pattern < 0 || pattern >= image.PatternCount()) return;
+  const int perRow = image.PatternsPerRow();
+  const int srcX0 = image.patternWidth * (pattern % perRow);
+  const int srcY0 = image.patternHeight * (pattern / perRow);
+  const double cosA = TurnCos(angle), sinA = TurnSin(angle);
+  const double ox = centreX * width, oy = centreY * height;
+
+  // A point (u, v) of the scaled picture lands at
+  //   x + (u - ox) cos - (v - oy) sin,  y + (u - ox) sin + (v - oy) cos.
+  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  const double cu[4] = {0.0, double(width), 0.0, double(width)};
+  const double cv[4] = {0.0, 0.0, double(height), double(height)};
+  for (int i = 0; i < 4; ++i) {
+    const double px = x + (cu[i] - ox) * cosA - (cv[i] - oy) * sinA;
+    const double py = y + (cu[i] - ox) * sinA + (cv[i] - oy) * cosA;
+    minX = std::min(minX, px);
+    maxX = std::max(maxX, px);
+    minY = std::min(minY, py);
+    maxY = std::max(maxY, py);
+  }
+  const int x0 = std::max(0, static_cast<int>(std::floor(minX)));
+  const int x1 = std::min(kSurfaceWidth, static_cast<int>(std::ceil(maxX)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(minY)));
+  const int y1 = std::min(kSurfaceHeight, static_cast<int>(std::ceil(maxY)));
+  if (x0 >= x1 || y0 >= y1) return;
+
+  // Back-map each destination pixel centre; (u, v) move linearly along a row.
+  const double sx = double(image.patternWidth) / width;
+  const double sy = double(image.patternHeight) / height;
+  const double w = width, h = height;
+  for (int dy = y0; dy < y1; ++dy) {
+    const double ry = dy + 0.5 - y;
+    double rx = x0 + 0.5 - x;
+    double u = rx * cosA + ry * sinA + ox;
+    double v = -rx * sinA + ry * cosA + oy;
+    std::uint16_t* dst = &pixels_[static_cast<std::size_t>(dy) * kSurfaceWidth];
+    for (int dx = x0; dx < x1; ++dx, u += cosA, v -= sinA) {
+      if (!(u >= 0.0 && u < w && v >= 0.0 && v < h)) continue;  // also rejects NaN
+      int pu = static_cast<int>(u * sx);
+      int pv = static_cast<int>(v * sy);
+      if (pu >= image.patternWidth) pu = image.patternWidth - 1;
+      if (pv >= image.patternHeight) pv = image.patternHeight - 1;
+      const std::uint16_t p = image.pixels[static_cast<std::size_t>(srcY0 + pv) * image.width + srcX0 + pu];
+      if (image.transparent && p == image.key) continue;
+      dst[dx] = p;
+    }
+  }
+}
+
+void BackSurface::FillRoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
+                                Colour colour) {
+  if (right <= left || bottom <= top) return;
+  const double rx = std::min(std::max(cornerWidth, 0), right - left) / 2.0;
+  const double ry = std::min(std::max(cornerHeight, 0), bottom - top) / 2.0;
+  auto inside = [&](int px, int py) {
+    if (px < left || px >= right || py < top || py >= bottom) return false;
+    if (rx <= 0 || ry <= 0) return true;
+    const double cx = px + 0.5, cy = py + 0.5;
+    double ex = 0, ey = 0;
+    if (cx < left + rx) ex = left + rx - cx;
+    else if (cx > right - rx) ex = cx - (right - rx);
+    if (cy < top + ry) ey = top + ry - cy;
+    else if (cy > bottom - ry) ey = cy - (bottom - ry);
+    if (ex == 0 || ey == 0) return true;
+    return (ex * ex) / (rx * rx) + (ey * ey) / (ry * ry) <= 1.0;
+  };
+  const std::uint16_t fill = ToRgb565(colour);
+  const int x0 = std::max(left, 0), x1 = std::min(right, kSurfaceWidth);
+  const int y0 = std::max(top, 0), y1 = std::min(bottom, kSurfaceHeight);
+  for (int py = y0; py < y1; ++py) {
+    for (int px = x0; px < x1; ++px) {
+      if (!inside(px, py)) continue;
+      const bool edge = !inside(px - 1, py) || !inside(px + 1, py) || !inside(px, py - 1) || !inside(px, py + 1);
+      pixels_[static_cast<std::size_t>(py) * kSurfaceWidth + px] = edge ? 0 : fill;
+    }
+  }
+}
+
+void BackSurface::BlendMask(const AlphaMask& mask, int x, int y, Colour colour) {
+  const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, kSurfaceWidth);
+  const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, kSurfaceHeight);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int cr = ColourRed(colour), cg = ColourGreen(colour), cb = ColourBlue(colour);
+  const std::uint16_t solid = ToRgb565(colour);
+  for (int py = y0; py < y1; ++py) {
+    const std::uint8_t* a = &mask.alpha[static_cast<std::size_t>(py - y) * mask.width + (x0 - x)];
+    std::uint16_t* dst = &pixels_[static_cast<std::size_t>(py) * kSurfaceWidth + x0];
+    for (int px = x0; px < x1; ++px, ++a, ++dst) {
+      const int al = *a;
+      if (al == 0) continue;
+      if (al == 255) {
+        *dst = solid;
+        continue;
+      }
+      const Rgb d = Expand565(*dst);
+      const int r = (cr * al + d.r * (255 - al) + 127) / 255;
+      const int g = (cg * al + d.g * (255 - al) + 127) / 255;
+      const int b = (cb * al + d.b * (255 - al) + 127) / 255;
+      *dst = ToRgb565(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+    }
+  }
+}
+
+}  // namespace hk
