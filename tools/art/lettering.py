@@ -266,7 +266,7 @@ def title():
     for y in range(H):
         for x in range(W):
             r, g, b = px[x, y]
-            if r <= 4 and g <= 2 and b <= 4:
+            if r <= 4 and g <= 4 and b <= 4:
                 px[x, y] = (0, 0, 0)
     return out
 

@@ -22,11 +22,11 @@ GROUNDS = {"black": (0, 0, 0), "lime": (0, 255, 0)}
 
 
 def keys_out(c, ground):
-    """True when colour c would match the colour key on a 16-bit surface."""
+    """True when colour c would match the colour key on a 16-bit (565 or 555) surface."""
     r, g, b = c
     if ground == "black":
-        return r <= 4 and g <= 2 and b <= 4
-    return r <= 4 and g >= 252 and b <= 4
+        return r <= 4 and g <= 4 and b <= 4
+    return r <= 4 and g >= 250 and b <= 4
 
 
 def check_ground(img, ground):
