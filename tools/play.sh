@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds ヘビ鍵 and starts it. "hisc.dat" is kept in the current directory.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/install-deps.sh"
+cmake -S "$root" -B "$root/build-play" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DHEBIKAGI_BUILD_TESTS=OFF -DHEBIKAGI_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-play" --target hebikagi
+exec "$root/build-play/src/app/hebikagi"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests: the logic tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the records fuzz corpus,
+# then the whole suite (the GTK dialog test under a virtual X server).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+tools/install-deps.sh --tests
+jobs=$(nproc)
+
+echo "== sanitizer build"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
+
+echo "== fuzz corpus replay"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+for f in build-fuzz/tests/fuzz/*_fuzz; do
+  name=$(basename "$f" _fuzz)
+  "$f" -runs=0 "tests/fuzz/corpus/$name"
+done
+
+echo "== game and tests"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default -j "$jobs"
