@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "loopback_server.h"
+#include "ranking/platform/submission_window.h"
+#include "records/records.h"
+#include "text/cp932.h"
+
+namespace hk {
+namespace {
+
+using testing_support::LoopbackServer;
+
+constexpr const char* kPage = "http://127.0.0.1/hebikagi/index.htm";
+
+bool DisplayAvailable() {
+  const char* display = std::getenv("DISPLAY");
+  static const bool ready = display && *display && gtk_init_check(nullptr, nullptr);
+  return ready;
+}
+
+std::string Text(GtkWidget* w) {
+  if (GTK_IS_LABEL(w)) return gtk_label_get_text(GTK_LABEL(w));
+  if (GTK_IS_ENTRY(w)) return gtk_entry_get_text(GTK_ENTRY(w));
+  return gtk_button_get_label(GTK_BUTTON(w));
+}
+
+// Drops a timeout that has not fired, so that it cannot reach a released window.
+void RemoveIfPending(guint source) {
+  if (g_main_context_find_source_by_id(nullptr, source)) g_source_remove(source);
+}
+
+void Click(GtkWidget* button) { g_signal_emit_by_name(button, "clicked"); }
+
+// Modes 0 and 1 sendable, 2 and 3 not.
+Records TwoSendable() {
+  Records r;
+  const std::int32_t scores[kModeCount] = {12345, 23456, 34567, 45678};
+  for (int m = 0; m < kModeCount; ++m) {
+    r.SubmitScores[m] = scores[m];
+    r.PassValues[m] = PassCode(scores[m], m) + (m >= 2 ? 1 : 0);
+  }
+  r.PlayerName = Sjis("たろう");
+  return r;
+}
+
+class SubmissionWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DisplayAvailable()) GTEST_SKIP() << "no X display (DISPLAY unset or unusable); run under xvfb-run";
+  }
+
+  SubmissionWindowOptions Options(const LoopbackServer& server) {
+    SubmissionWindowOptions options;
+    options.settings = {server.base() + "/hebikagi/mode", kPage};
+    options.limits.connect_timeout_ms = 1000;
+    options.limits.total_timeout_ms = 1000;
+    options.show_message = [this](const std::string& text) { messages.push_back(text); };
+    options.open_page = [this](const std::string& address) { opened.push_back(address); };
+    return options;
+  }
+
+  std::vector<std::string> messages;
+  std::vector<std::string> opened;
+};
+
+TEST_F(SubmissionWindowTest, ClickingThroughASend) {
+  LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nok", "HTTP/1.0 404 Not Found\r\n\r\n"});
+  Records records = TwoSendable();
+  SubmissionWindow dialog(records, Options(server));
+  gtk_widget_show_all(dialog.window());
+
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog.window())), "ハイスコア自動送信");
+  EXPECT_EQ(Text(dialog.named("Label1")), "   ハイスコアの送信準備OKです。\nインターネットの接続をして下さい。");
+  EXPECT_EQ(Text(dialog.widget(Control::kHi1)), "12345");
+  EXPECT_EQ(Text(dialog.widget(Control::kMes1)), "送信可");
+  EXPECT_EQ(Text(dialog.widget(Control::kMes3)), "送信不可");
+  EXPECT_EQ(Text(dialog.widget(Control::kEdit1)), "たろう");
+  EXPECT_EQ(Text(dialog.named("Button3")), "ｲﾝﾀﾈｰｯﾄﾗﾝｷﾝｸﾞ見る (ﾌﾞﾗｳｻﾞ起動)");
+  EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(dialog.widget(Control::kEdit1))), 10);
+
+  Click(dialog.widget(Control::kButton3));
+  EXPECT_EQ(opened, std::vector<std::string>{kPage});
+  EXPECT_TRUE(server.requests().empty());
+
+  gtk_entry_set_text(GTK_ENTRY(dialog.widget(Control::kEdit1)), "あいう");
+  gtk_entry_set_text(GTK_ENTRY(dialog.widget(Control::kEdit2)), "hi there");
+  Click(dialog.widget(Control::kButton1));
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
+            "GET /hebikagi/mode1/ranking.cgi?command=entry&name=%82%A0%82%A2%82%A4&score=12345&pass_s=" +
+                std::to_string(PassCode(12345, 0)) + "&comment=hi+there[*] HTTP/1.0");
+  EXPECT_EQ(requests[1].rfind("GET /hebikagi/mode2/", 0), 0u);
+  EXPECT_EQ(messages, std::vector<std::string>{"初級 送信成功です！\nハイスコア申請ありがとうございました。\n"
+                                               "ランキングの確認は\n" + std::string(kPage) + "\nにアクセスして下さい。"});
+  EXPECT_EQ(Text(dialog.widget(Control::kMes1)), "送信成功！！");
+  EXPECT_EQ(Text(dialog.widget(Control::kMes2)), "送信中！！");  // 404: nothing changes
+  EXPECT_EQ(records.PassValues[0], 0);
+  EXPECT_EQ(records.PassValues[1], PassCode(23456, 1));
+  EXPECT_EQ(records.PlayerName, Sjis("あいう"));
+  EXPECT_FALSE(gtk_widget_get_sensitive(dialog.widget(Control::kButton1)));
+  EXPECT_TRUE(gtk_widget_get_sensitive(dialog.widget(Control::kButton2)));
+  EXPECT_TRUE(gtk_widget_get_sensitive(dialog.widget(Control::kButton3)));
+
+  // The modal run ends with the close button.
+  g_idle_add(
+      [](gpointer button) -> gboolean {
+        Click(static_cast<GtkWidget*>(button));
+        return G_SOURCE_REMOVE;
+      },
+      dialog.widget(Control::kButton2));
+  const guint guard = g_timeout_add_seconds(
+      10,
+      [](gpointer window) -> gboolean {
+        gtk_window_close(GTK_WINDOW(window));  // a test that would otherwise hang
+        return G_SOURCE_REMOVE;
+      },
+      dialog.window());
+  dialog.Run();
+  EXPECT_TRUE(dialog.closed());
+  RemoveIfPending(guard);
+}
+
+TEST_F(SubmissionWindowTest, CloseBoxDuringSendingTakesEffectAfterTheSequence) {
+  LoopbackServer server({LoopbackServer::kSilent});
+  Records records = TwoSendable();
+  SubmissionWindowOptions options = Options(server);
+  bool closed_at_message = true;
+  SubmissionWindow* dialog_ptr = nullptr;
+  options.show_message = [&](const std::string& text) {
+    messages.push_back(text);
+    closed_at_message = dialog_ptr->closed();
+  };
+  SubmissionWindow dialog(records, options);
+  dialog_ptr = &dialog;
+  gtk_widget_show_all(dialog.window());
+  gtk_entry_set_text(GTK_ENTRY(dialog.widget(Control::kEdit2)), "hi");
+
+  const guint closer = g_timeout_add(
+      100,
+      [](gpointer window) -> gboolean {
+        gtk_window_close(GTK_WINDOW(window));
+        return G_SOURCE_REMOVE;
+      },
+      dialog.window());
+  Click(dialog.widget(Control::kButton1));  // the silent server runs into the time limit
+
+  EXPECT_EQ(messages, std::vector<std::string>{"送信できません。\nインターネット接続を確認して下さい。"});
+  EXPECT_FALSE(closed_at_message);
+  EXPECT_TRUE(dialog.closed());
+  EXPECT_EQ(server.requests().size(), 1u);  // no request after the failure
+  EXPECT_EQ(Text(dialog.widget(Control::kMes1)), "送信中！！");
+  EXPECT_EQ(Text(dialog.widget(Control::kMes2)), "送信可");
+  for (const Control b : {Control::kButton1, Control::kButton2, Control::kButton3}) {
+    EXPECT_FALSE(gtk_widget_get_sensitive(dialog.widget(b)));
+  }
+  RemoveIfPending(closer);
+}
+
+}  // namespace
+}  // namespace hk
