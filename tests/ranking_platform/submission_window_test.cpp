@@ -162,5 +162,50 @@ TEST_F(SubmissionWindowTest, CloseBoxDuringSendingTakesEffectAfterTheSequence) {
   RemoveIfPending(closer);
 }
 
+
+// Answers every message box over the dialog, noting what it showed and how
+// many requests the server had seen by then.
+struct MessageBoxAnswerer {
+  const LoopbackServer* server = nullptr;
+  std::vector<std::string> seen;  // "<caption>|<text>|<requests so far>"
+
+  static gboolean Tick(gpointer self) {
+    auto* me = static_cast<MessageBoxAnswerer*>(self);
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+      gchar* text = nullptr;
+      g_object_get(l->data, "text", &text, nullptr);
+      me->seen.push_back(std::string(gtk_window_get_title(GTK_WINDOW(l->data))) + "|" + text + "|" +
+                         std::to_string(me->server->requests().size()));
+      g_free(text);
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+    }
+    g_list_free(toplevels);
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+TEST_F(SubmissionWindowTest, EachConfirmationBoxIsClosedBeforeTheNextRequest) {
+  LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nok"});
+  Records records = TwoSendable();
+  SubmissionWindowOptions options = Options(server);
+  options.show_message = nullptr;  // the real modal message boxes
+  SubmissionWindow dialog(records, options);
+  gtk_widget_show_all(dialog.window());
+  gtk_entry_set_text(GTK_ENTRY(dialog.widget(Control::kEdit2)), "hi");
+
+  MessageBoxAnswerer answerer{&server, {}};
+  const guint ticker = g_timeout_add(50, &MessageBoxAnswerer::Tick, &answerer);
+  Click(dialog.widget(Control::kButton1));
+  g_source_remove(ticker);
+
+  const std::string tail = std::string(" 送信成功です！\nハイスコア申請ありがとうございました。\nランキングの確認は\n") +
+                           kPage + "\nにアクセスして下さい。|";
+  EXPECT_EQ(answerer.seen, (std::vector<std::string>{"ヘビ鍵|初級" + tail + "1", "ヘビ鍵|中級" + tail + "2"}));
+  EXPECT_EQ(records.PassValues[0], 0);
+  EXPECT_EQ(records.PassValues[1], 0);
+}
+
 }  // namespace
 }  // namespace hk
