@@ -54,6 +54,8 @@ struct GameState {
   std::int32_t BounceStep = 0;
   std::int32_t TickCounter = 0;
   bool LogoSoundPending = false;
+
+  bool operator==(const GameState&) const = default;
 };
 
 }  // namespace hk
