@@ -2,12 +2,11 @@
 // matcher, consumes the reading, scores, completes phrases and charges misses.
 #include "typing/judge.h"
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "text/cp932.h"
+#include "typing/key_character.h"
 
 namespace hk {
 namespace {
@@ -15,25 +14,10 @@ namespace {
 constexpr std::int32_t kMissPenalty = 3000;
 constexpr std::int32_t kPhrasesPerGame = 30;
 constexpr std::int32_t kSurvivalMode = 3;
-constexpr char16_t kNoCharacter = 0xFFFF;  // a noncharacter: equals no reading character
 
-// Game integers are 32 bits and wrap like the original arithmetic instead of
-// overflowing (only reachable far outside a real game).
+// Game integers are 32 bits; sums wrap instead of overflowing (only
+// reachable far outside a real game).
 std::int32_t Wrap32(std::int64_t value) { return static_cast<std::int32_t>(value); }
-
-// The key byte read through code page 932; a byte that cannot stand alone
-// (a lead byte, an unassigned byte) reads as no character.
-char16_t KeyCharacter(std::uint8_t key) {
-  static const std::array<char16_t, 256> table = [] {
-    std::array<char16_t, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-      auto u = Cp932ToUtf16(std::string(1, static_cast<char>(b)));
-      t[b] = (u && u->size() == 1) ? (*u)[0] : kNoCharacter;
-    }
-    return t;
-  }();
-  return table[key];
-}
 
 char16_t LowercaseAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
 

@@ -2,8 +2,8 @@
 // whether the kana they complete fits the front of the reading.
 #include <string>
 
-#include "text/cp932.h"
 #include "typing/judge.h"
+#include "typing/key_character.h"
 #include "typing/romaji_table.h"
 
 namespace hk {
@@ -16,6 +16,14 @@ bool IsLowercaseLetter(std::uint8_t key) { return key >= 'a' && key <= 'z'; }
 // The first three letters of "ltsu" may wait for the fourth.
 bool IsLongSpellingPrefix(std::string_view buffer) {
   return buffer == LongSmallTsuSpelling.substr(0, 3);
+}
+
+// The buffer read through code page 932. Waiting letters are ASCII, so each
+// byte is read on its own.
+std::u16string AsReadingText(std::string_view buffer) {
+  std::u16string text;
+  for (char c : buffer) text.push_back(KeyCharacter(static_cast<std::uint8_t>(c)));
+  return text;
 }
 
 // Turns the buffer with the new key into a kana result, leaving in the buffer
@@ -42,9 +50,8 @@ std::u16string CompleteKana(GameState& state, std::uint8_t key) {
   }
   if (!IsLowercaseLetter(key) && kana.empty()) {
     // A character that is no spelling stands for itself, together with a
-    // letter that was waiting before it. A byte that code page 932 cannot
-    // read alone becomes U+FFFD, which no reading holds.
-    kana = Cp932ToUtf16Lossy(buffer);
+    // letter that was waiting before it.
+    kana = AsReadingText(buffer);
     buffer.clear();
   }
   return kana;

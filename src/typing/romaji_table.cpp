@@ -1,6 +1,7 @@
 #include "typing/romaji_table.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace hk {
 
@@ -273,14 +274,36 @@ const std::array<std::string_view, 19> NConsonantPairs = {
     "np", "nq", "nr", "ns", "nt", "nv", "nw", "nx", "nz",
 };
 
-std::optional<std::u16string_view> LookupSpelling(std::string_view buffer) {
-  if (buffer.empty()) return std::nullopt;
-  for (const RomajiRow& row : RomajiTable) {
-    for (std::string_view spelling : row.Spellings) {
-      if (!spelling.empty() && spelling == buffer) return row.Kana;
+namespace {
+
+struct SpellingEntry {
+  std::string_view Spelling;
+  std::u16string_view Kana;
+  bool operator<(const SpellingEntry& other) const { return Spelling < other.Spelling; }
+};
+
+// Every spelling with its row's kana, sorted by spelling for lookup.
+const std::vector<SpellingEntry>& SpellingIndex() {
+  static const std::vector<SpellingEntry> index = [] {
+    std::vector<SpellingEntry> entries;
+    for (const RomajiRow& row : RomajiTable) {
+      for (std::string_view s : row.Spellings) {
+        if (!s.empty()) entries.push_back({s, row.Kana});
+      }
     }
-  }
-  return std::nullopt;
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  return index;
+}
+
+}  // namespace
+
+std::optional<std::u16string_view> LookupSpelling(std::string_view buffer) {
+  const auto& index = SpellingIndex();
+  const auto it = std::lower_bound(index.begin(), index.end(), SpellingEntry{buffer, {}});
+  if (it == index.end() || it->Spelling != buffer) return std::nullopt;
+  return it->Kana;
 }
 
 bool IsDoubledConsonantPair(std::string_view buffer) {
