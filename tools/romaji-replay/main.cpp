@@ -4,6 +4,7 @@
 //   MatchResult  RomajiBuffer  RemainingReading  Score  Clock  SoundCue
 // A blank line separates the outputs of two input lines. A malformed line is
 // reported on standard error and skipped.
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -25,8 +26,13 @@ int main() {
     for (const std::string& out : hk::ReplayKeys(*parsed.Replay)) std::cout << out << '\n';
   }
   std::cout.flush();
-  if (std::cin.bad() || !std::cout) {
-    std::cerr << "romaji-replay: cannot read standard input or write standard output\n";
+  // std::cin reads through stdio (synchronised), so a read error shows there.
+  if (std::cin.bad() || std::ferror(stdin)) {
+    std::cerr << "romaji-replay: cannot read standard input\n";
+    return 1;
+  }
+  if (!std::cout) {
+    std::cerr << "romaji-replay: cannot write standard output\n";
     return 1;
   }
   return 0;
