@@ -293,6 +293,7 @@ void SubmissionWindow::OnDestroy(GtkWidget*, gpointer self) {
 }
 
 void RunSubmissionDialog(Records& records) {
+  if (!gdk_display_get_default()) return;  // GTK could not open the display: there is nothing to show on
   SubmissionWindow dialog(records);
   dialog.Run();
 }
