@@ -241,11 +241,17 @@ std::string ResolveLinks(std::string path) {
   ThrowErrno(ELOOP);
 }
 
-mode_t NewFileMode() {
-  // The program has one thread, so reading the mask by setting it is safe.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// Creates a new file beside `path` for writing, named "<path>.tmp-<pid>-<n>".
+// It is created with mode 0666 less the process's mask, as a file the game
+// creates from scratch would be.
+int CreateTemporaryFile(const std::string& path, std::string* name) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno is EEXIST
 }
 
 void WriteAll(int fd, std::string_view data) {
@@ -272,12 +278,13 @@ void SyncDirectory(const std::string& path) {
 // Replaces `path` (no link) by `data`: a temporary file beside it is written
 // in full and synced, then renamed over it. On failure the temporary file is
 // removed and `path` is untouched.
-void ReplaceFile(const std::string& path, std::string_view data, mode_t mode) {
-  std::string temporary = path + ".tmp-XXXXXX";
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+// `mode` is the permission bits to give it, if not the new file's own.
+void ReplaceFile(const std::string& path, std::string_view data, std::optional<mode_t> mode) {
+  std::string temporary;
+  FileDescriptor fd(CreateTemporaryFile(path, &temporary));
   if (fd.get() < 0) ThrowErrno(errno);
   try {
-    ::fchmod(fd.get(), mode);  // best effort: some file systems keep no modes
+    if (mode) ::fchmod(fd.get(), *mode);  // best effort: some file systems keep no modes
     WriteAll(fd.get(), data);
     if (RecordsWriteHooks().fsync(fd.get()) != 0) ThrowErrno(errno);
     fd.Close();
@@ -306,7 +313,7 @@ std::optional<struct stat> CheckWritable(const std::string& path) {
 
 // Keeps the file that could not be read as "<file>.bak" before it is
 // replaced, so that a damaged file is not lost to the partly read records.
-void BackUpUnreadableFile(const std::string& file, mode_t mode) {
+void BackUpUnreadableFile(const std::string& file, std::optional<mode_t> mode) {
   bool opened = false;
   std::string original;
   try {
@@ -370,7 +377,8 @@ void LoadRecords(Records& records, const std::string& path) {
 void SaveRecords(const Records& records, const std::string& path) {
   const std::string file = ResolveLinks(path);
   const std::optional<struct stat> existing = CheckWritable(file);
-  const mode_t mode = existing ? (existing->st_mode & 07777) : NewFileMode();
+  const std::optional<mode_t> mode =
+      existing ? std::optional<mode_t>(existing->st_mode & 07777) : std::nullopt;
   if (existing && !records.UnreadableFile.empty() && records.UnreadableFile == path) {
     BackUpUnreadableFile(file, mode);
     records.UnreadableFile.clear();
