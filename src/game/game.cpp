@@ -25,8 +25,7 @@ class TimerRestart {
 }  // namespace
 
 GameTexts DefaultGameTexts() {
-  return GameTexts{Sjis(settings::kCreditText), Sjis(settings::kTitleCreditText),
-                   Sjis(settings::kHomePageAddress)};
+  return GameTexts{Sjis(settings::kCreditText), Sjis(settings::kTitleCreditText), Sjis(settings::kHomePageAddress)};
 }
 
 Game::Game(DisplayServices& display, SoundServices& sound, WindowHost& host, Records& records)
@@ -36,14 +35,29 @@ void Game::DXTimer1Timer(std::int32_t lagCount) {
   if (!display_.DisplayReady()) return;
   display_.ClearFrame();
   switch (state_.Scene) {
-    case sceneLogoStart: StepLogoStart(); break;
-    case sceneLogo: StepLogo(lagCount); break;
-    case sceneTitle: StepTitle(); break;
-    case sceneGameStart: StepGameStart(); break;
-    case sceneNextPhrase: StepNextPhrase(); break;
-    case scenePlay: StepPlay(lagCount); break;
-    case sceneRanking: StepRanking(); break;
-    default: break;
+    case sceneLogoStart:
+      StepLogoStart();
+      break;
+    case sceneLogo:
+      StepLogo(lagCount);
+      break;
+    case sceneTitle:
+      StepTitle();
+      break;
+    case sceneGameStart:
+      StepGameStart();
+      break;
+    case sceneNextPhrase:
+      StepNextPhrase();
+      break;
+    case scenePlay:
+      StepPlay(lagCount);
+      break;
+    case sceneRanking:
+      StepRanking();
+      break;
+    default:
+      break;
   }
   PlayPendingCue();
   display_.ShowFrame();

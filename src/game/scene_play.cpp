@@ -14,7 +14,7 @@ constexpr int kFirstCharacterImage = 2;  // image Mode + 2
 constexpr int kSurvivalMode = 3;
 constexpr int kRoundsPerGame = 30;
 constexpr std::int32_t kPhraseTime = 60000;
-constexpr int kMaxLineWidth = 620;   // pixels; wider display texts are split
+constexpr int kMaxLineWidth = 620;  // pixels; wider display texts are split
 constexpr std::size_t kLine1Bytes = 28;
 constexpr std::size_t kLine2Bytes = 20;
 

@@ -57,8 +57,8 @@ TEST_F(GameTest, LogoRunsItsClockLandsOnceAndHandsOverToTheTitle) {
     if (s.Clock == -1) {
       EXPECT_EQ(media.Sounds(), std::vector<int>{5}) << "landing sound in the first frame below 0";
       const std::vector<PatternDraw> copies = media.Patterns();
-      EXPECT_TRUE(std::all_of(copies.begin(), copies.end(),
-                              [](const PatternDraw& d) { return d.x == 245 && d.y == 224; }));
+      EXPECT_TRUE(
+          std::all_of(copies.begin(), copies.end(), [](const PatternDraw& d) { return d.x == 245 && d.y == 224; }));
     }
     for (int item : media.Sounds()) sounds.push_back(item);
   }
@@ -92,8 +92,9 @@ TEST_F(GameTest, SpaceDuringTheFlightPlaysOnlyTheTitleCue) {
   EXPECT_TRUE(media.HasText("クレジット行"));
   const std::vector<PatternDraw> copies = media.Patterns();
   ASSERT_EQ(copies.size(), 121u);
-  EXPECT_TRUE(std::all_of(copies.begin(), copies.end(),
-                          [](const PatternDraw& d) { return d == PatternDraw{0, 245, 224, 0}; }));
+  EXPECT_TRUE(std::all_of(copies.begin(), copies.end(), [](const PatternDraw& d) {
+    return d == PatternDraw{0, 245, 224, 0};
+  }));
 }
 
 TEST_F(GameTest, TitleReturnsToTheLogoAfterTwentyPasses) {
@@ -124,9 +125,9 @@ TEST_F(GameTest, TitlePictureTurnsOncePerPassAfterAPause) {
     EXPECT_EQ(call.reals, (std::vector<double>{0.5, 0.5}));
     angles.push_back(call.args.back());
   }
-  EXPECT_EQ(angles[0], 0);     // clock 1
-  EXPECT_EQ(angles[59], 0);    // clock 60
-  EXPECT_EQ(angles[60], 1);    // clock 61
+  EXPECT_EQ(angles[0], 0);      // clock 1
+  EXPECT_EQ(angles[59], 0);     // clock 60
+  EXPECT_EQ(angles[60], 1);     // clock 61
   EXPECT_EQ(angles[315], 256);  // clock 316: a whole turn
   EXPECT_EQ(angles[316], 0);    // clock 317 wraps to 0, second pass
   EXPECT_EQ(s.TitleSpeed, 2);

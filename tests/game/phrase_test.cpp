@@ -119,10 +119,10 @@ TEST_F(PhraseTest, LastRoundOfA30RoundGameHasNoPreview) {
 
 struct SplitCase {
   const char* name;
-  int mode;                          // phrase size 50, 40 or 30
+  int mode;  // phrase size 50, 40 or 30
   int set;
-  bool (*fits)(std::string_view);    // picks a display text from the set
-  std::optional<int> forcedWidth;    // replaces the fake's width when set
+  bool (*fits)(std::string_view);  // picks a display text from the set
+  std::optional<int> forcedWidth;  // replaces the fake's width when set
   bool split;
 };
 
@@ -152,16 +152,14 @@ TEST_P(LineSplit, SplitsOnlyWideTextsLongerThan28Bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Phrases, LineSplit,
     ::testing::Values(
-        SplitCase{"NarrowStaysOnOneLine", 0, 0, [](std::string_view t) { return t.size() <= 18; }, std::nullopt,
-                  false},
+        SplitCase{"NarrowStaysOnOneLine", 0, 0, [](std::string_view t) { return t.size() <= 18; }, std::nullopt, false},
         SplitCase{"WideButShortStaysWhole", 0, 1, [](std::string_view t) { return t.size() >= 19 && t.size() <= 28; },
                   std::nullopt, false},
         SplitCase{"WideAndLongGoesOnTwoLines", 2, 2, [](std::string_view t) { return t.size() > 31; }, std::nullopt,
                   true},
         SplitCase{"Exactly620StaysWhole", 2, 2, [](std::string_view t) { return t.size() > 28; }, 620, false},
         SplitCase{"Width621IsSplit", 2, 2, [](std::string_view t) { return t.size() > 28; }, 621, true},
-        SplitCase{"Width621But28BytesStaysWhole", 2, 2, [](std::string_view t) { return t.size() <= 28; }, 621,
-                  false}),
+        SplitCase{"Width621But28BytesStaysWhole", 2, 2, [](std::string_view t) { return t.size() <= 28; }, 621, false}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

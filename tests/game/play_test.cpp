@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, PhraseClock,
                          ::testing::Values(ClockCase{0, 1, 16, 5}, ClockCase{1, 30, 16, 160},
                                            ClockCase{2, 1, 2, 0},  // 2 x 1 div 3
                                            ClockCase{0, 2, 1, 0}, ClockCase{2, 7, 17, 39},
-                                           ClockCase{3, 1, 16, 106},  // 20 x 16 div 3
+                                           ClockCase{3, 1, 16, 106},                            // 20 x 16 div 3
                                            ClockCase{3, 3, 16, 106}, ClockCase{3, 4, 16, 112},  // 21 x 16 div 3
                                            ClockCase{3, 7, 16, 117}, ClockCase{3, 31, 1, 10}));
 
@@ -87,7 +87,7 @@ TEST_F(PlayTest, TickWaitsWhileAnotherCueIsPending) {
 
 TEST_F(PlayTest, TimeOutRecordsTheGameExactlyOnce) {
   Playing(0, 3, 4);
-  s.Score = 4700;  // between places 1 (5000) and 2 (4500) of the default table
+  s.Score = 4700;       // between places 1 (5000) and 2 (4500) of the default table
   s.TickCounter = 120;  // the tick is due in this very frame
   const std::int32_t passBefore = records.PassValues[0] = 77;
   Frame(16);
@@ -252,20 +252,26 @@ TEST_F(PlayTest, GameOverDisplay) {
 // single-kana spellings only ("ki", "xya" for きゃ; "nn" for ん).
 std::string Romaji(char16_t c) {
   static const char* const kHiragana[] = {
-      "xa", "a",  "xi", "i",  "xu", "u",  "xe", "e",   "xo", "o",  "ka", "ga", "ki", "gi", "ku", "gu", "ke",
-      "ge", "ko", "go", "sa", "za", "si", "zi", "su",  "zu", "se", "ze", "so", "zo", "ta", "da", "ti", "di",
-      "xtu", "tu", "du", "te", "de", "to", "do", "na", "ni", "nu", "ne", "no", "ha", "ba", "pa", "hi", "bi",
-      "pi", "hu", "bu", "pu", "he", "be", "pe", "ho", "bo", "po", "ma", "mi", "mu", "me", "mo", "xya",
-      "ya", "xyu", "yu", "xyo", "yo", "ra", "ri", "ru", "re", "ro", "xwo", "wa", "", "", "wo", "nn"};
+      "xa",  "a",  "xi",  "i",  "xu", "u",  "xe", "e",  "xo", "o",   "ka", "ga", "ki", "gi", "ku", "gu",  "ke",
+      "ge",  "ko", "go",  "sa", "za", "si", "zi", "su", "zu", "se",  "ze", "so", "zo", "ta", "da", "ti",  "di",
+      "xtu", "tu", "du",  "te", "de", "to", "do", "na", "ni", "nu",  "ne", "no", "ha", "ba", "pa", "hi",  "bi",
+      "pi",  "hu", "bu",  "pu", "he", "be", "pe", "ho", "bo", "po",  "ma", "mi", "mu", "me", "mo", "xya", "ya",
+      "xyu", "yu", "xyo", "yo", "ra", "ri", "ru", "re", "ro", "xwo", "wa", "",   "",   "wo", "nn"};
   static_assert(std::size(kHiragana) == 0x3093 - 0x3041 + 1);
   if (c >= 0x3041 && c <= 0x3093) return kHiragana[c - 0x3041];
   switch (c) {
-    case u'ヴ': return "vu";
-    case u'ー': return "-";
-    case u'～': return "~";
-    case u'、': return ",";
-    case u'。': return ".";
-    default: break;
+    case u'ヴ':
+      return "vu";
+    case u'ー':
+      return "-";
+    case u'～':
+      return "~";
+    case u'、':
+      return ",";
+    case u'。':
+      return ".";
+    default:
+      break;
   }
   if (c >= u'A' && c <= u'Z') return std::string(1, static_cast<char>(c - u'A' + 'a'));
   if (c < 0x80) return std::string(1, static_cast<char>(c));

@@ -97,8 +97,8 @@ void FakeMedia::DrawText(int x, int y, std::string_view text) {
 
 void FakeMedia::FillRoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
                               Colour colour) {
-  Record("FillRoundRect").args = {left, top, right, bottom, cornerWidth, cornerHeight,
-                                  static_cast<std::int64_t>(colour)};
+  Record("FillRoundRect").args = {
+      left, top, right, bottom, cornerWidth, cornerHeight, static_cast<std::int64_t>(colour)};
   RequirePen("FillRoundRect");
 }
 

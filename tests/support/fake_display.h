@@ -39,7 +39,7 @@ struct TextDraw {
   std::string raw;   // code page 932 as drawn
   int size = 0;
   Colour colour = 0;
-  int width = 0;     // TextWidth of the text at its size: x + width is the right edge
+  int width = 0;  // TextWidth of the text at its size: x + width is the right edge
 };
 
 struct PatternDraw {
@@ -64,8 +64,8 @@ class FakeMedia : public DisplayServices, public SoundServices {
   void ClearFrame() override;
   void ShowFrame() override;
   void DrawPattern(int image, int x, int y, int pattern) override;
-  void DrawPatternRotated(int image, int x, int y, int width, int height, int pattern, double centreX,
-                          double centreY, int angle) override;
+  void DrawPatternRotated(int image, int x, int y, int width, int height, int pattern, double centreX, double centreY,
+                          int angle) override;
   void BeginText() override;
   void EndText() override;
   void SetTextSize(int points) override;
@@ -81,13 +81,13 @@ class FakeMedia : public DisplayServices, public SoundServices {
 
   // The log.
   const std::vector<MediaCall>& Calls() const { return calls_; }
-  std::vector<std::string> Names() const;                       // call names in order
+  std::vector<std::string> Names() const;  // call names in order
   std::vector<MediaCall> CallsNamed(std::string_view name) const;
-  std::vector<TextDraw> Texts() const;                          // every DrawText in order
+  std::vector<TextDraw> Texts() const;                            // every DrawText in order
   std::vector<TextDraw> TextsEqual(std::string_view utf8) const;  // the DrawTexts of one text
   bool HasText(std::string_view utf8) const { return !TextsEqual(utf8).empty(); }
-  std::vector<PatternDraw> Patterns() const;                    // every DrawPattern
-  std::vector<int> Sounds() const;                              // wave items played, in order
+  std::vector<PatternDraw> Patterns() const;  // every DrawPattern
+  std::vector<int> Sounds() const;            // wave items played, in order
   // Forgets the calls (not the pen state, which lives on like the real pen's).
   void ClearLog() { calls_.clear(); }
 
