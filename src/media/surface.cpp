@@ -105,27 +105,52 @@ void BackSurface::FillRoundRect(int left, int top, int right, int bottom, int co
   if (right <= left || bottom <= top) return;
   const double rx = std::min(std::max(cornerWidth, 0), right - left) / 2.0;
   const double ry = std::min(std::max(cornerHeight, 0), bottom - top) / 2.0;
-  auto inside = [&](int px, int py) {
-    if (px < left || px >= right || py < top || py >= bottom) return false;
-    if (rx <= 0 || ry <= 0) return true;
-    const double cx = px + 0.5, cy = py + 0.5;
-    double ex = 0, ey = 0;
-    if (cx < left + rx) ex = left + rx - cx;
-    else if (cx > right - rx) ex = cx - (right - rx);
+  // The shape's span [x0, x1) on each row: a pixel is inside when its centre
+  // lies inside the rounded outline.
+  auto span = [&](int py, int& x0, int& x1) {
+    x0 = left;
+    x1 = right;
+    if (py < top || py >= bottom) {
+      x1 = x0;
+      return;
+    }
+    if (rx <= 0 || ry <= 0) return;
+    const double cy = py + 0.5;
+    double ey = 0;
     if (cy < top + ry) ey = top + ry - cy;
     else if (cy > bottom - ry) ey = cy - (bottom - ry);
-    if (ex == 0 || ey == 0) return true;
-    return (ex * ex) / (rx * rx) + (ey * ey) / (ry * ry) <= 1.0;
+    if (ey == 0) return;
+    const double t = 1.0 - (ey * ey) / (ry * ry);
+    if (t < 0) {
+      x1 = x0;
+      return;
+    }
+    // Centres with |cx - edge centre| <= dx are inside.
+    const double dx = rx * std::sqrt(t);
+    x0 = static_cast<int>(std::ceil(left + rx - dx - 0.5));
+    x1 = static_cast<int>(std::floor(right - rx + dx - 0.5)) + 1;
+    x0 = std::max(x0, left);
+    x1 = std::min(x1, right);
+    if (x1 < x0) x1 = x0;
   };
   const std::uint16_t fill = ToRgb565(colour);
-  const int x0 = std::max(left, 0), x1 = std::min(right, kSurfaceWidth);
   const int y0 = std::max(top, 0), y1 = std::min(bottom, kSurfaceHeight);
+  int prev0, prev1, cur0, cur1, next0, next1;
+  span(y0 - 1, prev0, prev1);
+  span(y0, cur0, cur1);
   for (int py = y0; py < y1; ++py) {
-    for (int px = x0; px < x1; ++px) {
-      if (!inside(px, py)) continue;
-      const bool edge = !inside(px - 1, py) || !inside(px + 1, py) || !inside(px, py - 1) || !inside(px, py + 1);
-      pixels_[static_cast<std::size_t>(py) * kSurfaceWidth + px] = edge ? 0 : fill;
+    span(py + 1, next0, next1);
+    std::uint16_t* row = &pixels_[static_cast<std::size_t>(py) * kSurfaceWidth];
+    const int a = std::max(cur0, 0), b = std::min(cur1, kSurfaceWidth);
+    for (int px = a; px < b; ++px) {
+      // The outline: a pixel with a 4-neighbour outside the shape.
+      const bool edge = px == cur0 || px == cur1 - 1 || px < prev0 || px >= prev1 || px < next0 || px >= next1;
+      row[px] = edge ? 0 : fill;
     }
+    prev0 = cur0;
+    prev1 = cur1;
+    cur0 = next0;
+    cur1 = next1;
   }
 }
 

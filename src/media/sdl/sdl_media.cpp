@@ -114,13 +114,7 @@ int TtfRasterizer::Width(std::u16string_view text, int pixelSize) {
   return w;
 }
 
-SdlPresenter::SdlPresenter() : rgb565ToArgb_(65536) {
-  for (std::uint32_t p = 0; p < 65536; ++p) {
-    const std::uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-    const std::uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
-    rgb565ToArgb_[p] = 0xFF000000u | (r << 16) | (g << 8) | b;
-  }
-}
+SdlPresenter::SdlPresenter() : rgb565ToArgb_(65536) {}
 
 SdlPresenter::~SdlPresenter() { DestroyWindow(); }
 
@@ -155,10 +149,34 @@ bool SdlPresenter::CreateRenderer() {
   if (!renderer_) return false;
   // The 640x480 picture is scaled to the window with its 4:3 aspect kept.
   SDL_RenderSetLogicalSize(renderer_, 640, 480);
-  // A 32-bit texture: scaling a 16-bit one costs the software renderer most of a frame.
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+  // A 32-bit texture in the window's own format where it has one: scaling a
+  // 16-bit texture costs the software renderer most of a frame, and a
+  // matching format makes the copy to the screen a plain one.
+  Uint32 format = SDL_GetWindowPixelFormat(window_);
+  if (SDL_BITSPERPIXEL(format) != 24 || SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_ALPHA(format)) {
+    format = SDL_PIXELFORMAT_ARGB8888;
+  }
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+  if (!texture_ && format != SDL_PIXELFORMAT_ARGB8888) {
+    format = SDL_PIXELFORMAT_ARGB8888;
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+  }
+  if (!texture_) return false;
+  if (format != lutFormat_) {
+    // Every 16-bit pixel value in the texture's 32-bit form.
+    SDL_PixelFormat* pf = SDL_AllocFormat(format);
+    if (!pf) return false;
+    for (std::uint32_t p = 0; p < 65536; ++p) {
+      const std::uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
+      rgb565ToArgb_[p] = SDL_MapRGBA(pf, static_cast<Uint8>((r5 << 3) | (r5 >> 2)),
+                                     static_cast<Uint8>((g6 << 2) | (g6 >> 4)), static_cast<Uint8>((b5 << 3) | (b5 >> 2)),
+                                     255);
+    }
+    SDL_FreeFormat(pf);
+    lutFormat_ = format;
+  }
   lost_ = false;
-  return texture_ != nullptr;
+  return true;
 }
 
 void SdlPresenter::Close() {

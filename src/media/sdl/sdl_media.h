@@ -68,7 +68,8 @@ class SdlPresenter : public Presenter {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool lost_ = false;
-  std::vector<std::uint32_t> rgb565ToArgb_;
+  std::vector<std::uint32_t> rgb565ToArgb_;  // 16-bit pixel -> texture pixel
+  Uint32 lutFormat_ = SDL_PIXELFORMAT_UNKNOWN;
 };
 
 // Loads the pictures from `dir` in item order; a picture that cannot be read
