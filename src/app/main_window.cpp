@@ -147,7 +147,11 @@ int MainWindow::Run() {
 
   Guarded([&] { FormCreate(); });
   Guarded([&] { OpenDisplay(); });
-  if (presenter_.Window()) SetWindowIcon(presenter_.Window(), assetsDir_);
+  if (presenter_.Window()) {
+    SetWindowIcon(presenter_.Window(), assetsDir_);
+  } else {
+    terminated_ = true;  // not even a window to close: nothing can be shown or played
+  }
 
   while (!terminated_) {
     if (options_.onIdle) options_.onIdle(*this);

@@ -121,9 +121,8 @@ SdlPresenter::~SdlPresenter() { DestroyWindow(); }
 void SdlPresenter::Open(bool fullScreen, const std::string& captionUtf8) {
   if (!window_) {
     window_ = SDL_CreateWindow(captionUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                               SDL_WINDOW_HIDDEN);
     if (!window_) throw DisplayError(Sjis("ディスプレイモードを変更できません (640x480 16bit)"));
-    SDL_SetWindowMinimumSize(window_, 320, 240);
   }
   if (fullScreen) {
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
