@@ -119,7 +119,7 @@ void Game::FormKeyDown(std::uint16_t& key, bool alt) {
       if (s.Mode > 4) s.Mode = 0;
       s.TitleSpeed = 1;
     } else if (key == VK_F9 && alt) {
-      // The dialog needs a window: leave full screen first through check 9.
+      // The dialog needs a window: as Alt+F8, the key leaves full screen first (below).
       if (host_.IsFullScreen()) key = VK_F8;
       openDialog = true;
     }

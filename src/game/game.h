@@ -62,7 +62,6 @@ class Game {
   GameState& State() { return state_; }
   const GameState& State() const { return state_; }
   Random& Rng() { return rng_; }
-  Records& GetRecords() { return records_; }
   const GameTexts& Texts() const { return texts_; }
   void SetTexts(GameTexts texts) { texts_ = std::move(texts); }
   // The clock behind record dates and today's rows on the ranking board.
@@ -84,7 +83,8 @@ class Game {
   void StepNextPhrase();
   void StepPlay(std::int32_t lagCount);
   void StepRanking();
-  void DrawNextPhrase();
+  // Picks the phrase after the current one at random into NextPhraseIndex.
+  void ChooseNextPhrase();
   void SplitPhraseLine();
   void DrawPlayTexts();
   void DrawGameOverTexts();

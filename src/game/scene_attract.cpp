@@ -4,26 +4,18 @@
 
 #include "data/phrases.h"
 #include "game/game.h"
-#include "game/rounding.h"
+#include "game/scene_parts.h"
 #include "text/cp932.h"
+#include "typing/judge.h"
 
 namespace hk {
 
 namespace {
 
-constexpr int kLogoImage = 0;
-constexpr int kTitleImage = 1;
-constexpr int kFirstCharacterImage = 2;  // image Mode + 2
 constexpr int kLogoSpokes = 11;
 constexpr int kLogoCopiesPerSpoke = 11;
 constexpr int kTitlePassLength = 316;  // title clock of one whole turn after the 60-frame pause
 constexpr int kTitlePasses = 20;
-
-// Forward and back between 0 and 29 (no clamping), as on the title and the board.
-void Bounce(GameState& s) {
-  s.BounceCounter += s.BounceStep;
-  if (s.BounceCounter > 28 || s.BounceCounter < 1) s.BounceStep = -s.BounceStep;
-}
 
 }  // namespace
 
@@ -65,7 +57,7 @@ void Game::StepLogo(std::int32_t lagCount) {
 
 void Game::StepTitle() {
   GameState& s = state_;
-  Bounce(s);
+  BounceMenuCharacter(s);
   s.Clock += s.TitleSpeed;
   if (s.Clock > kTitlePassLength) {
     s.Clock = 0;

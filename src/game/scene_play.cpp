@@ -3,14 +3,14 @@
 
 #include "data/phrases.h"
 #include "game/game.h"
-#include "game/rounding.h"
+#include "game/scene_parts.h"
 #include "text/cp932.h"
+#include "typing/judge.h"
 
 namespace hk {
 
 namespace {
 
-constexpr int kFirstCharacterImage = 2;  // image Mode + 2
 constexpr int kSurvivalMode = 3;
 constexpr int kRoundsPerGame = 30;
 constexpr std::int32_t kPhraseTime = 60000;
@@ -20,7 +20,7 @@ constexpr std::size_t kLine2Bytes = 20;
 
 }  // namespace
 
-void Game::DrawNextPhrase() {
+void Game::ChooseNextPhrase() {
   GameState& s = state_;
   const std::int32_t k = rng_.Next(PhrasesPerMode);
   const std::int32_t set = s.Mode == kSurvivalMode ? (s.Round - 1) % 3 : s.Mode;
@@ -38,7 +38,7 @@ void Game::StepGameStart() {
   s.SoundCue = 5;
   s.BonusMessage.clear();
   s.RomajiBuffer.clear();
-  DrawNextPhrase();
+  ChooseNextPhrase();
   s.PhraseFontSize = 50 - 10 * s.Mode;
   if (s.Mode == kSurvivalMode) s.PhraseFontSize = 30;
 }
@@ -46,7 +46,7 @@ void Game::StepGameStart() {
 void Game::StepNextPhrase() {
   GameState& s = state_;
   const std::int32_t p = s.NextPhraseIndex;
-  DrawNextPhrase();
+  ChooseNextPhrase();
   s.NextReading = PhraseTable[s.NextPhraseIndex];
   if (s.Round == kRoundsPerGame && s.Mode != kSurvivalMode) s.NextReading.clear();
   s.PhraseLine1 = PhraseTable[p - 1];

@@ -4,22 +4,20 @@
 
 #include "data/phrases.h"
 #include "game/game.h"
+#include "game/scene_parts.h"
 #include "text/cp932.h"
 
 namespace hk {
 
 namespace {
 
-constexpr int kFirstCharacterImage = 2;  // image Mode + 2
-constexpr int kRankingCharacterImage = 6;
 constexpr std::size_t kDateLength = 8;  // "yy/mm/dd"
 
 }  // namespace
 
 void Game::StepRanking() {
   GameState& s = state_;
-  s.BounceCounter += s.BounceStep;
-  if (s.BounceCounter > 28 || s.BounceCounter < 1) s.BounceStep = -s.BounceStep;
+  BounceMenuCharacter(s);
   display_.DrawPattern(kFirstCharacterImage + s.Mode, 30, 250, s.BounceCounter / 6);
   display_.DrawPattern(kRankingCharacterImage, 550, 340, s.BounceCounter / 6);
 

@@ -133,15 +133,26 @@ TEST_F(GameTest, TitlePictureTurnsOncePerPassAfterAPause) {
   EXPECT_EQ(s.TitleSpeed, 2);
 }
 
-TEST_F(GameTest, TitleCharacterBouncesBetweenItsFiveFrames) {
-  OnTitle(3);
+struct BounceCase {
+  const char* name;
+  std::uint8_t scene;
+  std::int32_t mode;
+  std::vector<PatternDraw> characters;  // where the scene draws its characters (pattern left 0)
+};
+
+class MenuCharacterBounce : public GameTest, public ::testing::WithParamInterface<BounceCase> {};
+
+TEST_P(MenuCharacterBounce, RunsForwardAndBackThroughItsFivePatterns) {
+  const BounceCase& c = GetParam();
+  OnTitle(c.mode);
+  s.Scene = c.scene;
   std::vector<int> counters;
   for (int i = 0; i < 60; ++i) {
     Frame();
     counters.push_back(s.BounceCounter);
-    const std::vector<PatternDraw> patterns = media.Patterns();
-    ASSERT_EQ(patterns.size(), 1u);
-    EXPECT_EQ(patterns[0], (PatternDraw{5, 240, 270, s.BounceCounter / 6}));
+    std::vector<PatternDraw> want = c.characters;
+    for (PatternDraw& d : want) d.pattern = s.BounceCounter / 6;
+    ASSERT_EQ(media.Patterns(), want) << "frame " << i;
   }
   EXPECT_EQ(counters[0], 1);
   EXPECT_EQ(counters[28], 29);
@@ -149,6 +160,12 @@ TEST_F(GameTest, TitleCharacterBouncesBetweenItsFiveFrames) {
   EXPECT_EQ(counters[57], 0);
   EXPECT_EQ(counters[58], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, MenuCharacterBounce,
+    ::testing::Values(BounceCase{"Title", sceneTitle, 3, {{5, 240, 270, 0}}},
+                      BounceCase{"RankingBoard", sceneRanking, 1, {{3, 30, 250, 0}, {6, 550, 340, 0}}}),
+    [](const ::testing::TestParamInfo<BounceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, TitleTextsAndTheirFlickeringColours) {
   OnTitle(4);
