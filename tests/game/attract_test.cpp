@@ -201,12 +201,15 @@ TEST_F(GameTest, TitleTextsAndTheirFlickeringColours) {
   const auto prompt = media.TextsEqual("Push Space Key!");
   ASSERT_EQ(prompt.size(), 1u);
   EXPECT_EQ(prompt[0].colour, promptColour);
+  EXPECT_EQ(prompt[0].x, 320 - prompt[0].width / 2);
   EXPECT_EQ(prompt[0].y, 340);
+  EXPECT_EQ(prompt[0].size, 24);
 
   const auto credit = media.TextsEqual("タイトル行");
   ASSERT_EQ(credit.size(), 1u);
   EXPECT_EQ(credit[0].colour, clRed);
   EXPECT_EQ(credit[0].size, 24);
+  EXPECT_EQ(credit[0].x, 320 - credit[0].width / 2);
   EXPECT_EQ(credit[0].y, 440);
   EXPECT_EQ(media.Texts().size(), 6u);
 }

@@ -1,6 +1,7 @@
 // The play scene: character, tick, both phrase clocks, the time-out and its
 // single recording, the play and game-over displays, and a whole typed game.
 #include <string>
+#include <utility>
 
 #include "data/phrases.h"
 #include "game_fixture.h"
@@ -156,11 +157,13 @@ TEST_F(PlayTest, PlayDisplay) {
   ASSERT_EQ(grade.size(), 2u);
   EXPECT_EQ(grade[0].colour, clSilver);
   EXPECT_EQ(grade[1].colour, clBlue);
-  EXPECT_EQ(grade[1].x, 577);
+  EXPECT_EQ(std::pair(grade[0].x, grade[0].y), std::pair(578, 51));
+  EXPECT_EQ(std::pair(grade[1].x, grade[1].y), std::pair(577, 50));
   const auto points = media.TextsEqual("31234");
   ASSERT_EQ(points.size(), 2u);
-  EXPECT_EQ(points[0].x + points[0].width, 641);
-  EXPECT_EQ(points[1].x + points[1].width, 640);
+  EXPECT_EQ(points[0].colour, clSilver);
+  EXPECT_EQ(std::pair(points[0].x + points[0].width, points[0].y), std::pair(641, 1));
+  EXPECT_EQ(std::pair(points[1].x + points[1].width, points[1].y), std::pair(640, 0));
   EXPECT_EQ(points[1].colour, clRed);
   EXPECT_EQ(points[1].size, 40);
   EXPECT_EQ(Only("上級").colour, clAqua);
@@ -215,8 +218,8 @@ TEST_F(PlayTest, GameOverDisplay) {
   Playing(0, 9, 60000);
   s.PlayPhase = phaseGameOver;
   s.Score = 1234;
-  s.NewRankPosition = 0;
-  s.BonusMessage = "";
+  s.NewRankPosition = 10;
+  s.BonusMessage = Sjis("ボーナス");
   Random expected;
   expected.Seed(kSeed);
   const Colour shadow = static_cast<Colour>(expected.Next(0xFFFFFF));
@@ -242,8 +245,16 @@ TEST_F(PlayTest, GameOverDisplay) {
   EXPECT_EQ(page.y, 390);
   const TextDraw enter = Only("Push Enter Key!");
   EXPECT_EQ(enter.colour, prompt);
-  EXPECT_EQ(enter.y, 420);
-  EXPECT_EQ(Only("Pass: " + std::to_string(PassCode(1234, 0))).colour, clWhite);
+  EXPECT_EQ(std::pair(enter.x + enter.width / 2, enter.y), std::pair(320, 420));
+  EXPECT_EQ(enter.size, 32);
+  const TextDraw bonus = Only("ボーナス");
+  EXPECT_EQ(std::pair(bonus.x + bonus.width / 2, bonus.y), std::pair(320, 220));
+  EXPECT_EQ(std::pair(bonus.size, bonus.colour), std::pair(40, clRed));
+  const TextDraw place = Only("歴代 10位 High Score!");
+  EXPECT_EQ(std::pair(place.x + place.width / 2, place.y), std::pair(320, 280));
+  EXPECT_EQ(std::pair(place.size, place.colour), std::pair(32, clRed));
+  const TextDraw pass = Only("Pass: " + std::to_string(PassCode(1234, 0)));
+  EXPECT_EQ(std::pair(pass.size, pass.colour), std::pair(32, clWhite));
   EXPECT_TRUE(media.CallsNamed("FillRoundRect").empty());
   EXPECT_FALSE(media.HasText("ALL CLEAR!"));
 }
