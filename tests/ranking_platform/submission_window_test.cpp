@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -162,6 +163,73 @@ TEST_F(SubmissionWindowTest, CloseBoxDuringSendingTakesEffectAfterTheSequence) {
   RemoveIfPending(closer);
 }
 
+
+// Where each control sits in the client area. Labels grow with their text,
+// so only their top-left corner is fixed; edit boxes and buttons keep their size.
+struct Placement {
+  const char* name;
+  int x, y, width, height;  // width 0: sized by its text
+};
+
+TEST_F(SubmissionWindowTest, ControlsSitAtTheirPlacesInAFixedClientArea) {
+  const Placement placements[] = {
+      {"Label1", 64, 0, 0, 0},    {"Label2", 128, 32, 0, 0},   {"Label4", 88, 48, 0, 0},
+      {"Label6", 88, 64, 0, 0},   {"Label7", 88, 80, 0, 0},    {"Label8", 72, 96, 0, 0},
+      {"Hi1", 136, 48, 0, 0},     {"Hi2", 136, 64, 0, 0},      {"Hi3", 136, 80, 0, 0},
+      {"Hi4", 136, 96, 0, 0},     {"Mes1", 200, 48, 0, 0},     {"Mes2", 200, 64, 0, 0},
+      {"Mes3", 200, 80, 0, 0},    {"Mes4", 200, 96, 0, 0},     {"Label3", 8, 112, 0, 0},
+      {"Label5", 8, 136, 0, 0},   {"Edit1", 72, 112, 89, 20},  {"Edit2", 72, 144, 233, 20},
+      {"Button1", 48, 176, 129, 33}, {"Button2", 184, 176, 89, 33}, {"Button3", 48, 216, 225, 25},
+  };
+  LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nok"});
+  Records records = TwoSendable();
+  records.SubmitScores[3] = INT32_MIN;  // the widest score text
+  SubmissionWindow dialog(records, Options(server));
+  gtk_widget_show_all(dialog.window());
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+
+  for (const Placement& p : placements) {
+    SCOPED_TRACE(p.name);
+    GtkAllocation a;
+    gtk_widget_get_allocation(dialog.named(p.name), &a);
+    EXPECT_EQ(a.x, p.x);
+    EXPECT_EQ(a.y, p.y);
+    if (p.width != 0) {
+      EXPECT_EQ(a.width, p.width);
+      EXPECT_EQ(a.height, p.height);
+    }
+  }
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(dialog.window()), &width, &height);
+  EXPECT_EQ(width, 310);
+  EXPECT_EQ(height, 245);
+  EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(dialog.window())));
+  EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(dialog.widget(Control::kEdit2))), 40);
+
+  // Red bold "ハイスコア".
+  GtkStyleContext* style = gtk_widget_get_style_context(dialog.named("Label2"));
+  GdkRGBA colour;
+  gtk_style_context_get_color(style, GTK_STATE_FLAG_NORMAL, &colour);
+  gchar* colour_text = gdk_rgba_to_string(&colour);
+  EXPECT_STREQ(colour_text, "rgb(255,0,0)");
+  g_free(colour_text);
+  PangoFontDescription* font = nullptr;
+  gtk_style_context_get(style, GTK_STATE_FLAG_NORMAL, GTK_STYLE_PROPERTY_FONT, &font, nullptr);
+  ASSERT_NE(font, nullptr);
+  EXPECT_GE(pango_font_description_get_weight(font), PANGO_WEIGHT_BOLD);
+  pango_font_description_free(font);
+
+  // Tab order: send, close, name, comment, ranking page.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GList* chain = nullptr;
+  ASSERT_TRUE(gtk_container_get_focus_chain(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(dialog.window()))), &chain));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  std::vector<std::string> order;
+  for (GList* l = chain; l; l = l->next) order.push_back(gtk_widget_get_name(GTK_WIDGET(l->data)));
+  g_list_free(chain);
+  EXPECT_EQ(order, (std::vector<std::string>{"Button1", "Button2", "Edit1", "Edit2", "Button3"}));
+}
 
 // Answers every message box over the dialog, noting what it showed and how
 // many requests the server had seen by then.
