@@ -79,7 +79,6 @@ class SubmissionPresenter {
 
   Phase phase() const { return phase_; }
   bool sendable(int mode) const { return sendable_[mode]; }
-  bool any_sendable() const { return any_sendable_; }
 
  private:
   // Runs the requests of every sendable mode; false when an error ended it.

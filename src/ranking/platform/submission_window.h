@@ -42,7 +42,6 @@ class SubmissionWindow : public SubmissionView {
   // Any control by its name ("Label2", "Edit1", ...); null when unknown.
   GtkWidget* named(const std::string& name) const;
   bool closed() const { return closed_; }
-  SubmissionPresenter& presenter() { return presenter_; }
 
   // SubmissionView
   void SetCaption(Control control, const std::string& text) override;
