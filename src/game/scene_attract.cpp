@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kLogoSpokes = 11;
 constexpr int kLogoCopiesPerSpoke = 11;
-constexpr int kTitlePassLength = 316;  // title clock of one whole turn after the 60-frame pause
+constexpr int kTitlePassLength = 316;  // title clock of one pass: still up to 60, then one whole turn
 constexpr int kTitlePasses = 20;
 
 }  // namespace
