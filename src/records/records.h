@@ -54,7 +54,8 @@ void ParseRecords(std::string_view text, Records& records);
 void LoadRecords(Records& records, const std::string& path = kRecordsFileName);
 // Writes all 89 lines; throws IoError on failure, leaving the old file whole.
 // The file is replaced atomically (temporary file, fsync, rename); a symbolic
-// link is followed and the file's permission bits are kept.
+// link is followed and the file's permission bits are kept. In a folder that
+// may not be written to, a writable file is written over in place instead.
 void SaveRecords(const Records& records, const std::string& path = kRecordsFileName);
 // Fills the four tables with the defaults when the tenth date of mode 2 is empty.
 void ApplyDefaultRecords(Records& records);

@@ -296,6 +296,22 @@ void ReplaceFile(const std::string& path, std::string_view data, std::optional<m
   SyncDirectory(path);
 }
 
+// Writes `data` over the file at `path` itself, the way left when no new
+// file can be made beside it (a folder the player may not write to but
+// whose "hisc.dat" is writable). A failure part-way leaves it cut short.
+void OverwriteFile(const std::string& path, std::string_view data) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (fd.get() < 0) ThrowErrno(errno);
+  WriteAll(fd.get(), data);
+  if (RecordsWriteHooks().fsync(fd.get()) != 0) ThrowErrno(errno);
+  fd.Close();
+}
+
+bool FolderWritable(const std::string& path) {
+  const std::string dir = DirectoryPrefix(path);
+  return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
+}
+
 // Refuses to replace a file that is write-protected, as opening it for
 // writing would. Without any write bit it counts as read-only even for a
 // privileged user. Returns the file's status, or nullopt when it is missing.
@@ -383,7 +399,12 @@ void SaveRecords(const Records& records, const std::string& path) {
     BackUpUnreadableFile(file, mode);
     records.UnreadableFile.clear();
   }
-  ReplaceFile(file, FormatRecords(records), mode);
+  const std::string text = FormatRecords(records);
+  if (existing && !FolderWritable(file)) {
+    OverwriteFile(file, text);
+  } else {
+    ReplaceFile(file, text, mode);
+  }
 }
 
 }  // namespace hk

@@ -144,13 +144,29 @@ TEST_F(RecordsSaveTest, AWriteProtectedFileIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(ModeOf("hisc.dat"), 0444u);
 }
 
-TEST_F(RecordsSaveTest, AFolderWithoutWritePermissionIsRefused) {
+TEST_F(RecordsSaveTest, AWritableFileInAFolderWithoutWritePermissionIsWrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind a privileged user";
-  WriteFileBytes("hisc.dat", kOldFile);
+  WriteFileBytes("hisc.dat", kOldFile + std::string(4000, 'x'));  // longer than the new text
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  const Records saved = SampleRecords();
+  EXPECT_NO_THROW(SaveRecords(saved));
+  EXPECT_EQ(ReadFileBytes("hisc.dat"), FormatRecords(saved));
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"hisc.dat"});
+
+  // Nothing can be made there: no new file, and no backup of a damaged one.
+  ::chmod(".", 0755);
+  ASSERT_EQ(::unlink("hisc.dat"), 0);
   ASSERT_EQ(::chmod(".", 0555), 0);
   ExpectSaveFails(5, Sjis("ファイルへのアクセスが拒否されました"));
   ::chmod(".", 0755);
-  ExpectOldFileUntouched();
+  const std::string bad = "100\r\nd\r\nbad\r\n";
+  WriteFileBytes("hisc.dat", bad);
+  Records damaged;
+  EXPECT_THROW(LoadRecords(damaged), IoError);
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  EXPECT_THROW(SaveRecords(damaged), IoError);
+  ::chmod(".", 0755);
+  EXPECT_EQ(ReadFileBytes("hisc.dat"), bad);
 }
 
 TEST_F(RecordsSaveTest, PermissionBitsAreKept) {
