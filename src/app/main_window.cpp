@@ -6,6 +6,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "settings.h"
@@ -202,9 +203,8 @@ void MainWindow::OpenDisplay() {
   presenter_.Open(fullScreen_, settings::kCaption);
   display_->SetOpen(true);
   DXDraw1Initialize();
-  static std::vector<PatternImage> images;  // read once, handed to every new display
-  if (images.empty()) images = LoadImageItems(assetsDir_ + "/images");
-  display_->SetImages(images);
+  if (images_.empty()) images_ = LoadImageItems(assetsDir_ + "/images");
+  display_->SetImages(images_);
 }
 
 void MainWindow::CloseDisplay() {
@@ -291,9 +291,20 @@ void MainWindow::HandleKeyDown(const SDL_KeyboardEvent& key) {
 int RunApp(AppOptions options) {
   std::setlocale(LC_ALL, "");
   gtk_init_check(nullptr, nullptr);  // message boxes and the submission dialog
-  // Keys reach the game straight from the layout, never through an input method.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0 || TTF_Init() != 0) {
+  // Keys reach the game straight from the layout, never through an input
+  // method: SDL opens no X input method (the GTK dialog still uses the
+  // desktop's), and text input stays off.
+  const char* modifiers = std::getenv("XMODIFIERS");
+  const std::string savedModifiers = modifiers ? modifiers : "";
+  setenv("XMODIFIERS", "@im=none", 1);
+  const bool videoOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+  if (modifiers) {
+    setenv("XMODIFIERS", savedModifiers.c_str(), 1);
+  } else {
+    unsetenv("XMODIFIERS");
+  }
+  if (!videoOk || TTF_Init() != 0) {
     options.messageBox(Sjis("ディスプレイを開けません: ") + Utf8ToCp932(SDL_GetError()).value_or(""));
     SDL_Quit();
     return 1;

@@ -44,9 +44,6 @@ class MainWindow : public WindowHost {
   int Run();
 
   Game& GetGame() { return *game_; }
-  Records& GetRecords() { return records_; }
-  SoftwareDisplay& Display() { return *display_; }
-  SdlPresenter& Presenter() { return presenter_; }
   std::uint64_t FramesRun() const { return framesRun_; }
 
   // WindowHost
@@ -77,6 +74,7 @@ class MainWindow : public WindowHost {
   std::unique_ptr<TtfRasterizer> rasterizer_;
   std::unique_ptr<SoftwareDisplay> display_;
   SdlSound sound_;
+  std::vector<PatternImage> images_;  // read once, handed to every new display
   FrameTimer timer_;
   Records records_;
   std::unique_ptr<Game> game_;

@@ -34,4 +34,14 @@ constexpr std::uint16_t ToRgb565(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 
 constexpr std::uint16_t ToRgb565(Colour c) { return ToRgb565(ColourRed(c), ColourGreen(c), ColourBlue(c)); }
 
+// A 16-bit pixel's red, green and blue widened back to 8 bits each.
+struct Rgb888 {
+  std::uint8_t r, g, b;
+};
+constexpr Rgb888 FromRgb565(std::uint16_t p) {
+  const unsigned r5 = p >> 11, g6 = (p >> 5) & 0x3Fu, b5 = p & 0x1Fu;
+  return {static_cast<std::uint8_t>((r5 << 3) | (r5 >> 2)), static_cast<std::uint8_t>((g6 << 2) | (g6 >> 4)),
+          static_cast<std::uint8_t>((b5 << 3) | (b5 >> 2))};
+}
+
 }  // namespace hk

@@ -12,7 +12,6 @@ void SoftwareDisplay::SetOpen(bool open) {
   if (open) {
     // A new back surface starts black with a new pen.
     surface_.Fill(0);
-    penDepth_ = 0;
     textPoints_ = 12;
     textColour_ = clBlack;
   }
@@ -37,10 +36,10 @@ void SoftwareDisplay::DrawPatternRotated(int image, int x, int y, int width, int
   surface_.DrawPatternRotated(images_[image], x, y, width, height, pattern, centreX, centreY, angle);
 }
 
-void SoftwareDisplay::BeginText() { ++penDepth_; }
-void SoftwareDisplay::EndText() {
-  if (penDepth_ > 0) --penDepth_;
-}
+// Text is drawn straight onto the software surface, so taking the pen needs
+// no locking; the calls only mark the run.
+void SoftwareDisplay::BeginText() {}
+void SoftwareDisplay::EndText() {}
 void SoftwareDisplay::SetTextSize(int points) { textPoints_ = points; }
 void SoftwareDisplay::SetTextColour(Colour colour) { textColour_ = colour; }
 

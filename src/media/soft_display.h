@@ -41,12 +41,10 @@ class SoftwareDisplay : public DisplayServices {
   // The pictures are loaded while the display is open and freed on close.
   void SetImages(std::vector<PatternImage> images) { images_ = std::move(images); }
   void ClearImages() { images_.clear(); }
-  bool ImagesLoaded() const { return !images_.empty(); }
   // A closed display is never ready; opening starts a new pen.
   void SetOpen(bool open);
   bool IsOpen() const { return open_; }
   BackSurface& Surface() { return surface_; }
-  int PenDepth() const { return penDepth_; }
 
   bool DisplayReady() override;
   void ClearFrame() override;
@@ -77,7 +75,6 @@ class SoftwareDisplay : public DisplayServices {
   BackSurface surface_;
   std::vector<PatternImage> images_;
   bool open_ = false;
-  int penDepth_ = 0;
   int textPoints_ = 12;
   Colour textColour_ = clBlack;
   // Rendered texts by size and code page 932 bytes, least recently used first out.

@@ -6,19 +6,6 @@
 #include "media/services.h"
 
 namespace hk {
-namespace {
-
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb Expand565(std::uint16_t p) {
-  const int r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-  return {(r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2)};
-}
-
-}  // namespace
-
 BackSurface::BackSurface() : pixels_(static_cast<std::size_t>(kSurfaceWidth) * kSurfaceHeight, 0) {}
 
 void BackSurface::Fill(std::uint16_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
@@ -155,6 +142,7 @@ void BackSurface::FillRoundRect(int left, int top, int right, int bottom, int co
 }
 
 void BackSurface::BlendMask(const AlphaMask& mask, int x, int y, Colour colour) {
+  x -= mask.originX;
   const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, kSurfaceWidth);
   const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, kSurfaceHeight);
   if (x0 >= x1 || y0 >= y1) return;
@@ -170,7 +158,7 @@ void BackSurface::BlendMask(const AlphaMask& mask, int x, int y, Colour colour) 
         *dst = solid;
         continue;
       }
-      const Rgb d = Expand565(*dst);
+      const Rgb888 d = FromRgb565(*dst);
       const int r = (cr * al + d.r * (255 - al) + 127) / 255;
       const int g = (cg * al + d.g * (255 - al) + 127) / 255;
       const int b = (cb * al + d.b * (255 - al) + 127) / 255;

@@ -30,11 +30,13 @@ struct PatternImage {
   }
 };
 
-// An 8-bit coverage mask (0 transparent .. 255 opaque), row-major.
+// An 8-bit coverage mask (0 transparent .. 255 opaque), row-major. Column
+// originX is the text's placed left edge (ink may reach left of it).
 struct AlphaMask {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> alpha;
+  int originX = 0;
 };
 
 class BackSurface {
@@ -53,7 +55,7 @@ class BackSurface {
   // with a cornerWidth x cornerHeight ellipse; a 1-pixel black outline.
   void FillRoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
                      Colour colour);
-  // Blends `colour` through the mask with its top-left corner at (x, y).
+  // Blends `colour` through the mask with its origin column at x and its top row at y.
   void BlendMask(const AlphaMask& mask, int x, int y, Colour colour);
 
  private:

@@ -11,27 +11,39 @@
 namespace hk {
 namespace {
 
-std::string FcString(FcPattern* pattern, const char* object) {
+std::string FcString(FcPattern* pattern, const char* object, int index = 0) {
   FcChar8* value = nullptr;
-  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+  if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || !value) return {};
   return reinterpret_cast<const char*>(value);
 }
 
-// The best match for `query`, if it passes `accept`.
+// Family names come in the order of the user's languages ("IPA Pゴシック"
+// first under a Japanese locale), so every one of them is looked at.
+bool HasFamily(FcPattern* font, const std::string& family) {
+  for (int i = 0;; ++i) {
+    const std::string name = FcString(font, FC_FAMILY, i);
+    if (name.empty()) return false;
+    if (name == family) return true;
+  }
+}
+
+// The file of the first font, best match first, that passes `accept`.
 template <typename Accept>
-std::optional<std::string> MatchFont(const char* query, Accept accept) {
+std::optional<std::string> FirstFont(const char* query, Accept accept) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(query));
   if (!pattern) return std::nullopt;
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
   std::optional<std::string> file;
-  if (match && accept(match)) {
-    std::string f = FcString(match, FC_FILE);
+  for (int i = 0; fonts && i < fonts->nfont && !file; ++i) {
+    FcPattern* font = fonts->fonts[i];
+    if (!accept(font)) continue;
+    std::string f = FcString(font, FC_FILE);
     if (!f.empty()) file = f;
   }
-  if (match) FcPatternDestroy(match);
+  if (fonts) FcFontSetDestroy(fonts);
   FcPatternDestroy(pattern);
   return file;
 }
@@ -58,8 +70,8 @@ std::u16string ForScreen(std::u16string_view text) {
 
 std::optional<std::string> FindJapaneseGothicFont() {
   if (!FcInit()) return std::nullopt;
-  auto file = MatchFont("IPAPGothic", [](FcPattern* f) { return FcString(f, FC_FAMILY) == "IPAPGothic"; });
-  if (!file) file = MatchFont("sans-serif:lang=ja:spacing=proportional", IsProportionalJapanese);
+  auto file = FirstFont("IPAPGothic", [](FcPattern* f) { return HasFamily(f, "IPAPGothic"); });
+  if (!file) file = FirstFont("sans-serif:lang=ja", IsProportionalJapanese);
   return file;
 }
 
@@ -75,7 +87,10 @@ TTF_Font* TtfRasterizer::Font(int pixelSize) {
   if (it != fonts_.end()) return it->second;
   // SDL_ttf sizes are points at 72 dpi, so the size is the em height in pixels.
   TTF_Font* font = TTF_OpenFont(fontFile_.c_str(), pixelSize);
-  if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  if (font) {
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    TTF_SetFontKerning(font, 0);  // widths are plain sums of advances
+  }
   fonts_[pixelSize] = font;
   return font;
 }
@@ -102,16 +117,29 @@ AlphaMask TtfRasterizer::Render(std::u16string_view text, int pixelSize) {
   }
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
+  // SDL_ttf shifts the text right when a glyph reaches left of its pen
+  // position; the cell origin stays where the text is placed.
+  int pen = 0, leftmost = 0;
+  for (char16_t ch : s) {
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (ch == 0 || TTF_GlyphMetrics32(font, ch, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+    leftmost = std::min(leftmost, pen + minx);
+    pen += advance;
+  }
+  mask.originX = -leftmost;
   return mask;
 }
 
 int TtfRasterizer::Width(std::u16string_view text, int pixelSize) {
   TTF_Font* font = Font(pixelSize);
   if (!font || text.empty()) return 0;
-  const std::u16string s = ForScreen(text);
-  int w = 0, h = 0;
-  if (TTF_SizeUNICODE(font, reinterpret_cast<const Uint16*>(s.c_str()), &w, &h) != 0) return 0;
-  return w;
+  // The sum of the glyph advances.
+  int width = 0;
+  for (char16_t ch : ForScreen(text)) {
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (ch != 0 && TTF_GlyphMetrics32(font, ch, &minx, &maxx, &miny, &maxy, &advance) == 0) width += advance;
+  }
+  return width;
 }
 
 SdlPresenter::SdlPresenter() : rgb565ToArgb_(65536) {}
@@ -143,7 +171,9 @@ void SdlPresenter::Open(bool fullScreen, const std::string& captionUtf8) {
 
 bool SdlPresenter::CreateRenderer() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  // Presentation waits for the vertical blank where the renderer can.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) return false;
   // The 640x480 picture is scaled to the window with its 4:3 aspect kept.
@@ -166,10 +196,8 @@ bool SdlPresenter::CreateRenderer() {
     SDL_PixelFormat* pf = SDL_AllocFormat(format);
     if (!pf) return false;
     for (std::uint32_t p = 0; p < 65536; ++p) {
-      const std::uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-      rgb565ToArgb_[p] = SDL_MapRGBA(pf, static_cast<Uint8>((r5 << 3) | (r5 >> 2)),
-                                     static_cast<Uint8>((g6 << 2) | (g6 >> 4)), static_cast<Uint8>((b5 << 3) | (b5 >> 2)),
-                                     255);
+      const Rgb888 c = FromRgb565(static_cast<std::uint16_t>(p));
+      rgb565ToArgb_[p] = SDL_MapRGBA(pf, c.r, c.g, c.b, 255);
     }
     SDL_FreeFormat(pf);
     lutFormat_ = format;

@@ -55,7 +55,6 @@ class SdlPresenter : public Presenter {
   void Close();
   void DestroyWindow();
   SDL_Window* Window() const { return window_; }
-  bool IsOpen() const { return renderer_ != nullptr; }
   // The renderer lost its textures or device: rebuild on the next Ready().
   void MarkLost() { lost_ = true; }
 
