@@ -44,6 +44,7 @@ class MainWindow : public WindowHost {
   int Run();
 
   Game& GetGame() { return *game_; }
+  Records& GetRecords() { return records_; }
   std::uint64_t FramesRun() const { return framesRun_; }
 
   // WindowHost

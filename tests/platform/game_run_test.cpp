@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,26 @@ TEST_F(GameRun, PlaysAWhole30RoundGameAndKeepsTheRecord) {
   EXPECT_EQ(lines[0], std::to_string(finalScore));  // place 1 of 初級
   EXPECT_EQ(lines[2], "5000");                       // the old best moved to place 2
   EXPECT_EQ(lines[81], std::to_string(PassCode(finalScore, 0)));  // sendable
+
+  // A second start reads them back without a message and writes the same file.
+  std::ifstream before("hisc.dat", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  before.close();
+  messages_.clear();
+  AppOptions again = Options();
+  std::int32_t bestShown = -1;
+  again.onIdle = [&](MainWindow& w) {
+    if (w.FramesRun() == 5) {
+      bestShown = w.GetRecords().HighScores[0][0];
+      PushKey(SDLK_ESCAPE);
+    }
+    if (w.FramesRun() > 2000) w.Terminate();
+  };
+  EXPECT_EQ(RunApp(again), 0);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(bestShown, finalScore);
+  std::ifstream after("hisc.dat", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), saved);
 }
 
 TEST_F(GameRun, AltF9OnTheTitleOpensTheDialogWithTheTimerStopped) {
