@@ -1,9 +1,11 @@
 #include "app/main_window.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,24 @@ void SetWindowIcon(SDL_Window* window, const std::string& assetsDir) {
   g_object_unref(pixbuf);
 }
 
+// SIGTERM, SIGINT and SIGHUP end the game as closing its window does (the
+// records are saved), also while a message box or the dialog is open.
+gboolean OnQuitSignal(gpointer) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    if (GTK_IS_DIALOG(w->data)) {
+      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_DELETE_EVENT);
+    } else if (gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+      gtk_window_close(GTK_WINDOW(w->data));
+    }
+  }
+  g_list_free(windows);
+  return G_SOURCE_CONTINUE;
+}
+
 std::uint32_t MillisecondsSinceMidnightUtc() {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -155,6 +175,8 @@ int MainWindow::Run() {
   }
 
   while (!terminated_) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }  // quit signals, GTK housekeeping
     if (options_.onIdle) options_.onIdle(*this);
     if (terminated_) break;
     int waitMs = 50;
@@ -304,6 +326,7 @@ int RunApp(AppOptions options) {
   } else {
     unsetenv("XMODIFIERS");
   }
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, OnQuitSignal, nullptr);
   if (!videoOk || TTF_Init() != 0) {
     options.messageBox(Sjis("ディスプレイを開けません: ") + Utf8ToCp932(SDL_GetError()).value_or(""));
     SDL_Quit();
