@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -209,6 +210,21 @@ TEST_F(GameRun, PlaysAWhole30RoundGameAndKeepsTheRecord) {
   EXPECT_EQ(bestShown, finalScore);
   std::ifstream after("hisc.dat", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), saved);
+}
+
+TEST_F(GameRun, TerminationSignalEndsTheGameAndSavesTheRecords) {
+  AppOptions o = Options();
+  bool raised = false;
+  o.onIdle = [&](MainWindow& w) {
+    if (w.FramesRun() == 10 && !raised) {
+      raised = true;
+      std::raise(SIGTERM);
+    }
+    if (w.FramesRun() > 2000) w.Terminate();
+  };
+  EXPECT_EQ(RunApp(o), 0);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadLines("hisc.dat").size(), 89u);
 }
 
 TEST_F(GameRun, AltF9OnTheTitleOpensTheDialogWithTheTimerStopped) {
