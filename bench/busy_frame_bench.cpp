@@ -24,8 +24,11 @@ struct Rig {
   bool ok = false;
 
   Rig() {
-    // The software renderer: the slowest presentation the game may meet.
+    // The software renderer straight into the window's framebuffer: the
+    // presentation the game falls back to without a GPU. (By default SDL
+    // would emulate the framebuffer with OpenGL, here Mesa's CPU rasteriser.)
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return;
     auto font = FindJapaneseGothicFont();
     if (!font) return;

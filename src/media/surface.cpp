@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "media/services.h"
 
 namespace hk {
 BackSurface::BackSurface() : pixels_(static_cast<std::size_t>(kSurfaceWidth) * kSurfaceHeight, 0) {}
 
-void BackSurface::Fill(std::uint16_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
+void BackSurface::Fill(std::uint16_t value) {
+  if ((value & 0xFF) == (value >> 8)) {
+    std::memset(pixels_.data(), value & 0xFF, pixels_.size() * sizeof(std::uint16_t));  // black, white
+  } else {
+    std::fill(pixels_.begin(), pixels_.end(), value);
+  }
+}
 
 void BackSurface::DrawPattern(const PatternImage& image, int x, int y, int pattern) {
   if (pattern < 0 || pattern >= image.PatternCount()) return;
@@ -64,23 +71,27 @@ void BackSurface::DrawPatternRotated(const PatternImage& image, int x, int y, in
   const int y1 = std::min(kSurfaceHeight, static_cast<int>(std::ceil(maxY)));
   if (x0 >= x1 || y0 >= y1) return;
 
-  // Back-map each destination pixel centre; (u, v) move linearly along a row.
+  // Back-map each destination pixel centre into the pattern. Along a row the
+  // pattern position moves by a constant step, kept in 16.16 fixed point.
   const double sx = double(image.patternWidth) / width;
   const double sy = double(image.patternHeight) / height;
-  const double w = width, h = height;
+  constexpr double kOne = 65536.0;
+  const std::int64_t stepU = std::llround(cosA * sx * kOne);
+  const std::int64_t stepV = std::llround(-sinA * sy * kOne);
+  const std::int64_t limitU = std::int64_t{image.patternWidth} << 16;
+  const std::int64_t limitV = std::int64_t{image.patternHeight} << 16;
+  const std::uint16_t* base = &image.pixels[static_cast<std::size_t>(srcY0) * image.width + srcX0];
   for (int dy = y0; dy < y1; ++dy) {
     const double ry = dy + 0.5 - y;
-    double rx = x0 + 0.5 - x;
-    double u = rx * cosA + ry * sinA + ox;
-    double v = -rx * sinA + ry * cosA + oy;
+    const double rx = x0 + 0.5 - x;
+    const double u = rx * cosA + ry * sinA + ox;  // in the scaled picture
+    const double v = -rx * sinA + ry * cosA + oy;
+    std::int64_t pu = static_cast<std::int64_t>(std::floor(u * sx * kOne));
+    std::int64_t pv = static_cast<std::int64_t>(std::floor(v * sy * kOne));
     std::uint16_t* dst = &pixels_[static_cast<std::size_t>(dy) * kSurfaceWidth];
-    for (int dx = x0; dx < x1; ++dx, u += cosA, v -= sinA) {
-      if (!(u >= 0.0 && u < w && v >= 0.0 && v < h)) continue;  // also rejects NaN
-      int pu = static_cast<int>(u * sx);
-      int pv = static_cast<int>(v * sy);
-      if (pu >= image.patternWidth) pu = image.patternWidth - 1;
-      if (pv >= image.patternHeight) pv = image.patternHeight - 1;
-      const std::uint16_t p = image.pixels[static_cast<std::size_t>(srcY0 + pv) * image.width + srcX0 + pu];
+    for (int dx = x0; dx < x1; ++dx, pu += stepU, pv += stepV) {
+      if (pu < 0 || pu >= limitU || pv < 0 || pv >= limitV) continue;
+      const std::uint16_t p = base[static_cast<std::size_t>(pv >> 16) * image.width + static_cast<std::size_t>(pu >> 16)];
       if (image.transparent && p == image.key) continue;
       dst[dx] = p;
     }
@@ -146,23 +157,23 @@ void BackSurface::BlendMask(const AlphaMask& mask, int x, int y, Colour colour) 
   const int x0 = std::max(x, 0), x1 = std::min(x + mask.width, kSurfaceWidth);
   const int y0 = std::max(y, 0), y1 = std::min(y + mask.height, kSurfaceHeight);
   if (x0 >= x1 || y0 >= y1) return;
-  const int cr = ColourRed(colour), cg = ColourGreen(colour), cb = ColourBlue(colour);
+  // Blends in 16 bits with the three channels spread over one 32-bit word
+  // (green in the high half) and the coverage cut to 5 bits.
   const std::uint16_t solid = ToRgb565(colour);
+  const std::uint32_t fg = (solid | (std::uint32_t{solid} << 16)) & 0x07E0F81Fu;
   for (int py = y0; py < y1; ++py) {
     const std::uint8_t* a = &mask.alpha[static_cast<std::size_t>(py - y) * mask.width + (x0 - x)];
     std::uint16_t* dst = &pixels_[static_cast<std::size_t>(py) * kSurfaceWidth + x0];
     for (int px = x0; px < x1; ++px, ++a, ++dst) {
-      const int al = *a;
+      const std::uint32_t al = (*a + 4u) >> 3;  // 0..32
       if (al == 0) continue;
-      if (al == 255) {
+      if (al >= 32) {
         *dst = solid;
         continue;
       }
-      const Rgb888 d = FromRgb565(*dst);
-      const int r = (cr * al + d.r * (255 - al) + 127) / 255;
-      const int g = (cg * al + d.g * (255 - al) + 127) / 255;
-      const int b = (cb * al + d.b * (255 - al) + 127) / 255;
-      *dst = ToRgb565(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+      const std::uint32_t bg = (*dst | (std::uint32_t{*dst} << 16)) & 0x07E0F81Fu;
+      const std::uint32_t mixed = ((((fg - bg) * al) >> 5) + bg) & 0x07E0F81Fu;
+      *dst = static_cast<std::uint16_t>(mixed | (mixed >> 16));
     }
   }
 }

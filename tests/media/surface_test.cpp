@@ -176,6 +176,27 @@ TEST(FillRoundRect, StaysInsideItsBoundsWithABlackOutline) {
   EXPECT_EQ(CountPixels(t, 0), kSurfaceWidth * kSurfaceHeight);
 }
 
+TEST(BlendMask, MixesEachChannelByCoverage) {
+  BackSurface s;
+  s.Fill(ToRgb565(0x0000FF));  // red ground
+  AlphaMask m;
+  m.width = 4;
+  m.height = 1;
+  m.alpha = {0, 128, 255, 64};
+  m.originX = 1;  // the mask's column 1 is the placed left edge
+  s.BlendMask(m, 11, 5, 0xFF0000);  // blue text
+  EXPECT_EQ(s.At(10, 5), ToRgb565(0x0000FF));  // no coverage
+  EXPECT_EQ(s.At(12, 5), ToRgb565(0xFF0000));  // full coverage
+  const Rgb888 half = FromRgb565(s.At(11, 5));
+  EXPECT_NEAR(half.r, 127, 8);
+  EXPECT_EQ(half.g, 0);
+  EXPECT_NEAR(half.b, 128, 8);
+  const Rgb888 quarter = FromRgb565(s.At(13, 5));
+  EXPECT_NEAR(quarter.r, 191, 8);
+  EXPECT_NEAR(quarter.b, 64, 8);
+  EXPECT_EQ(s.At(14, 5), ToRgb565(0x0000FF));  // past the mask
+}
+
 // Text of n characters is n * size / 2 wide, except "W101", which is 101.
 class FakeRasterizer : public TextRasterizer {
  public:

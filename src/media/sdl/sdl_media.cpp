@@ -178,9 +178,20 @@ bool SdlPresenter::CreateRenderer() {
   if (!renderer_) return false;
   // The 640x480 picture is scaled to the window with its 4:3 aspect kept.
   SDL_RenderSetLogicalSize(renderer_, 640, 480);
-  // A 32-bit texture in the window's own format where it has one: scaling a
-  // 16-bit texture costs the software renderer most of a frame, and a
-  // matching format makes the copy to the screen a plain one.
+  // A GPU takes the 16-bit frame as it is. The software renderer gets a
+  // 32-bit texture in the window's own format where it has one: scaling a
+  // 16-bit texture costs it most of a frame, and a matching format makes the
+  // copy to the screen a plain one.
+  SDL_RendererInfo info{};
+  directUpload_ = false;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+    directUpload_ = texture_ != nullptr;
+    if (directUpload_) {
+      lost_ = false;
+      return true;
+    }
+  }
   Uint32 format = SDL_GetWindowPixelFormat(window_);
   if (SDL_BITSPERPIXEL(format) != 24 || SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_ALPHA(format)) {
     format = SDL_PIXELFORMAT_ARGB8888;
@@ -232,6 +243,14 @@ bool SdlPresenter::Ready() {
 }
 
 void SdlPresenter::Present(const BackSurface& surface) {
+  if (directUpload_) {
+    if (SDL_UpdateTexture(texture_, nullptr, surface.Pixels(), kSurfaceWidth * 2) != 0) {
+      lost_ = true;
+      return;
+    }
+    Show();
+    return;
+  }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
@@ -245,6 +264,10 @@ void SdlPresenter::Present(const BackSurface& surface) {
     for (int x = 0; x < kSurfaceWidth; ++x) dst[x] = rgb565ToArgb_[row[x]];
   }
   SDL_UnlockTexture(texture_);
+  Show();
+}
+
+void SdlPresenter::Show() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

@@ -63,10 +63,12 @@ class SdlPresenter : public Presenter {
 
  private:
   bool CreateRenderer();
+  void Show();  // the frame texture to the screen, letterboxed
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool lost_ = false;
+  bool directUpload_ = false;  // the texture is RGB565: no conversion
   std::vector<std::uint32_t> rgb565ToArgb_;  // 16-bit pixel -> texture pixel
   Uint32 lutFormat_ = SDL_PIXELFORMAT_UNKNOWN;
 };
