@@ -95,6 +95,11 @@ TEST(PhraseGenerator, RejectsABrokenPhraseNamingFileAndLine) {
       {"reading_with_katakana", 0, "ネコ\tネコ", "cannot be typed"},
       {"not_code_page_932", 0, "笑顔😀\tえがお", "not representable in code page 932"},
       {"count", 1, nullptr, "has 129 phrases; it needs exactly 130"},
+      // survival shows all three sets, so a harder phrase may not repeat an easier one whole
+      {"repeats_set_1", 2, "毎朝、猫がキーボードに乗る\tまいあさ、ねこがきーぼーどにのる",
+       "repeats the whole set 1 reading \"ねこがきーぼーどにのる\""},
+      {"repeats_set_0", 1, "タンポポの綿毛が飛ぶ\tたんぽぽのわたげがとぶ",
+       "repeats the whole set 0 reading \"たんぽぽ\""},
   };
   const std::vector<std::string> base = ReadLines(kPhrases);
   for (const BrokenLine& c : cases) {

@@ -103,8 +103,8 @@ TEST(PhraseTable, ReadingsAverageRisesFromSetToSet) {
 }
 
 TEST(PhraseTable, WaveDashBecomesFullwidthTilde) {
-  // The reading of "パチパチ音が五月蝿いよ～" ends in code 0x8160, which the
-  // typing engine holds as U+FF5E.
+  // The reading of "たき火がパチパチ燃えて暖かいよ～" ends in code 0x8160,
+  // which the typing engine holds as U+FF5E.
   bool found = false;
   for (int pair = 0; pair < kPhraseTableSize / 2; ++pair) {
     std::string_view reading = PhraseTable[2 * pair + 1];
@@ -113,6 +113,54 @@ TEST(PhraseTable, WaveDashBecomesFullwidthTilde) {
     EXPECT_NE(Cp932ToUtf16Lossy(reading).find(u'\uFF5E'), std::u16string::npos) << Show(pair);
   }
   EXPECT_TRUE(found);
+}
+
+// What each set trains beyond plain kana: loanword sounds written with a
+// small vowel (ふぁ, てぃ, うぇ, ヴぁ …), ぢ and づ (typed di and du), and ん
+// before a vowel, y or n, which takes "nn" because a single n would join the
+// next kana.
+struct SetCoverage {
+  int smallVowel = 0;   // readings with a kana followed by ぁ ぃ ぅ ぇ ぉ
+  int voicedChi = 0;    // readings with ぢ
+  int voicedTsu = 0;    // readings with づ
+  int katakanaVu = 0;   // readings with ヴ
+  int doubleN = 0;      // readings with ん before a vowel, や-row or な-row kana
+};
+
+SetCoverage CoverageOf(int set) {
+  const std::u16string smallVowels = u"ぁぃぅぇぉ";
+  const std::u16string needsDoubleN = u"あいうえおやゆよなにぬねの";
+  SetCoverage c;
+  for (int k = 0; k < PhrasesPerMode; ++k) {
+    std::u16string r = Cp932ToUtf16Lossy(PhraseTable[2 * (PhrasesPerMode * set + k) + 1]);
+    bool small = false, doubleN = false;
+    for (std::size_t i = 1; i < r.size(); ++i) {
+      small = small || smallVowels.find(r[i]) != std::u16string::npos;
+      doubleN = doubleN || (r[i - 1] == u'ん' && needsDoubleN.find(r[i]) != std::u16string::npos);
+    }
+    c.smallVowel += small;
+    c.doubleN += doubleN;
+    c.voicedChi += r.find(u'ぢ') != std::u16string::npos;
+    c.voicedTsu += r.find(u'づ') != std::u16string::npos;
+    c.katakanaVu += r.find(u'ヴ') != std::u16string::npos;
+  }
+  return c;
+}
+
+TEST(PhraseTable, EverySetTrainsLoanwordKanaAndDoubleN) {
+  int vu = 0;
+  for (int set = 0; set < 3; ++set) {
+    SCOPED_TRACE("set " + std::to_string(set));
+    SetCoverage c = CoverageOf(set);
+    EXPECT_GE(c.smallVowel, 3) << "readings with a small ぁぃぅぇぉ combination";
+    EXPECT_GE(c.doubleN, 8) << "readings that need nn";
+    if (set < 2) {
+      EXPECT_GE(c.voicedChi, 1) << "readings with ぢ";
+      EXPECT_GE(c.voicedTsu, 1) << "readings with づ";
+    }
+    vu += c.katakanaVu;
+  }
+  EXPECT_GE(vu, 1) << "readings with ヴ";
 }
 
 TEST(ModeNames, AreTheMenuEntriesInCodePage932) {

@@ -43,7 +43,8 @@ const std::map<std::u16string, std::string>& Spellings() {
       {u"びゅ", "byu"}, {u"びょ", "byo"}, {u"ぴゃ", "pya"}, {u"ぴゅ", "pyu"}, {u"ぴょ", "pyo"},
       {u"みゃ", "mya"}, {u"みゅ", "myu"}, {u"みょ", "myo"}, {u"りゃ", "rya"}, {u"りゅ", "ryu"},
       {u"りょ", "ryo"}, {u"ふぁ", "fa"},  {u"ふぃ", "fi"},  {u"ふぇ", "fe"},  {u"ふぉ", "fo"},
-      {u"てぃ", "thi"}, {u"でぃ", "dhi"}, {u"でゅ", "dhu"}, {u"うぃ", "wi"},  {u"うぇ", "we"},
+      {u"てぃ", "thi"}, {u"でぃ", "dhi"}, {u"でゅ", "dhu"}, {u"うぃ", "wi"},  {u"うぇ", "we"},  {u"うぉ", "who"},
+      {u"いぇ", "ye"},  {u"とぅ", "twu"}, {u"どぅ", "dwu"},
       {u"ヴぁ", "va"},  {u"ヴぃ", "vi"},  {u"ヴぇ", "ve"},  {u"ヴぉ", "vo"},
   };
   return table;

@@ -11,10 +11,13 @@ A token without a dictionary reading (Latin letters, signs) may also be typed
 as its own surface text. Every pair whose reading matches none of the
 analyses is listed with its line number; pairs reviewed by hand and found
 right may be listed in accepted.txt (display<TAB>reading) and are then shown
-apart.
+apart. An accepted entry that is no longer a pair of the file, or whose pair
+MeCab now reads the same way, is stale and reported, so that the list stays
+in step with the phrase file.
 
 usage: phrase_check.py [phrases.txt] [--accepted FILE] [--sets 0,1,2]
-exit status: 0 when nothing new disagrees, 1 otherwise, 2 on a usage error.
+exit status: 0 when nothing new disagrees and no accepted entry is stale,
+1 otherwise, 2 on a usage error.
 """
 
 import argparse
@@ -147,13 +150,20 @@ def main():
         parser.error("--sets takes numbers such as 0,1")
     accepted = read_accepted(args.accepted)
 
+    pairs = read_pairs(args.phrases)
+    in_file = {(display, reading) for _, _, display, reading in pairs}
+    stale = [f"{display}\t{reading}\tno longer in {args.phrases}"
+             for display, reading in sorted(accepted - in_file)]
+
     new, known, checked = [], [], 0
-    for number, current, display, reading in read_pairs(args.phrases):
+    for number, current, display, reading in pairs:
         if current not in sets:
             continue
         checked += 1
         found = analyses(display)
         if any(matches(tokens, reading) for tokens in found):
+            if (display, reading) in accepted:
+                stale.append(f"{display}\t{reading}\tMeCab now agrees ({args.phrases}:{number})")
             continue
         guess = derived_reading(found[0]) if found else ""
         entry = f"{args.phrases}:{number}: set {current}: {display}\t{reading}\tMeCab: {guess}"
@@ -165,9 +175,13 @@ def main():
         print(f"-- {len(known)} reviewed and accepted (listed in {args.accepted}):")
         for entry in known:
             print("   " + entry)
-    print(f"{checked} pairs checked, {len(new)} disagreements, {len(known)} accepted after review",
-          file=sys.stderr)
-    return 1 if new else 0
+    if stale:
+        print(f"-- {len(stale)} stale entries in {args.accepted} (remove them):")
+        for entry in stale:
+            print("   " + entry)
+    print(f"{checked} pairs checked, {len(new)} disagreements, {len(known)} accepted after review, "
+          f"{len(stale)} stale accepted entries", file=sys.stderr)
+    return 1 if new or stale else 0
 
 
 if __name__ == "__main__":

@@ -121,6 +121,28 @@ void CheckPair(int set, const Pair& p) {
   }
 }
 
+// Survival draws from all three sets, so a phrase of a harder set must not
+// repeat a whole phrase of the set below it: no set 1 reading may contain a
+// set 0 reading of more than 3 kana (short words such as さくら are fair
+// game), and no set 2 reading may contain any set 1 reading.
+void CheckRepeats(const std::array<std::vector<Pair>, kSets>& sets) {
+  constexpr std::array<std::size_t, kSets> kShortestRepeat{0, 4, 1};  // by the lower set
+  for (int upper = 1; upper < kSets; ++upper) {
+    const std::size_t shortest = kShortestRepeat[static_cast<std::size_t>(upper)];
+    for (const Pair& lower : sets[static_cast<std::size_t>(upper - 1)]) {
+      auto units = hk::Cp932ToUtf16(lower.reading);
+      if (!units || units->size() < shortest) continue;
+      for (const Pair& p : sets[static_cast<std::size_t>(upper)]) {
+        // UTF-8 is self-synchronising: a byte match is a match of whole characters.
+        if (p.readingUtf8.find(lower.readingUtf8) == std::string::npos) continue;
+        Fail(p.line, "reading \"" + p.readingUtf8 + "\" repeats the whole set " + std::to_string(upper - 1) +
+                         " reading \"" + lower.readingUtf8 + "\" (line " + std::to_string(lower.line) +
+                         "); survival would show it twice");
+      }
+    }
+  }
+}
+
 // One C++ string literal holding exactly the bytes of `s`.
 std::string Literal(std::string_view s) {
   std::string out = "\"";
@@ -214,6 +236,7 @@ int main(int argc, char** argv) {
                               " phrases; it needs exactly " + std::to_string(kPairsPerSet));
     }
   }
+  CheckRepeats(sets);
   if (gErrors > 0) {
     std::cerr << gPath << ": " << gErrors << " error(s); the phrase table was not generated\n";
     return 1;
