@@ -43,10 +43,18 @@ def adsr(t, attack, decay_tau, length, release=0.02):
     return a
 
 
-def soft_square(phase, harmonics=7):
-    """Band-limited square wave (odd harmonics), phase in cycles."""
+# Highest partial an oscillator may carry: well below the Nyquist frequency
+# (11025 Hz at 22050 Hz), so that no harmonic folds back as an alias.
+BAND_LIMIT = 0.45 * RATE
+
+
+def soft_square(phase, harmonics=7, freq=0.0, limit=BAND_LIMIT):
+    """Band-limited square wave (odd harmonics), phase in cycles; with `freq`
+    given, harmonics at or above `limit` Hz are left out."""
     v = 0.0
     for k in range(1, harmonics * 2, 2):
+        if freq and k * freq >= limit:
+            break
         v += math.sin(2 * math.pi * k * phase) / k
     return v * 4 / math.pi
 
@@ -83,8 +91,9 @@ def piko():
         for j in range(int(d * RATE)):
             t = j / RATE
             ph += f / RATE
-            env = min(1.0, t / 0.003) * (1.0 - 0.4 * t / d)
-            out[int(start * RATE) + j] += 0.5 * soft_square(ph, 4) * env
+            # 3 ms attack and 4 ms release: a note that stops dead clicks
+            env = min(1.0, t / 0.003, (d - t) / 0.004) * (1.0 - 0.4 * t / d)
+            out[int(start * RATE) + j] += 0.5 * soft_square(ph, 4, f) * env
     # ringing tail: sine partials of the second note, decaying over the whole sound
     t0 = int(0.055 * RATE)
     for j in range(t0, n):
@@ -106,8 +115,9 @@ def piko():
 
 
 def ken():
-    """Metallic bell chime: inharmonic partials with separate decays."""
-    n = int(0.82 * RATE)
+    """Metallic bell chime: inharmonic partials with separate decays, left to
+    ring down (below -35 dB) before a short fade closes it."""
+    n = int(1.50 * RATE)
     base = 1046.5
     partials = [  # (ratio, amplitude, decay tau)
         (0.5, 0.35, 0.50), (1.0, 1.0, 0.38), (1.19, 0.45, 0.30), (2.0, 0.5, 0.22),
@@ -120,7 +130,7 @@ def ken():
         for r, a, tau in partials:
             v += a * math.sin(2 * math.pi * base * r * t + r) * math.exp(-t / tau)
         strike = min(1.0, t / 0.0015)
-        tail = 1.0 if t < 0.72 else max(0.0, (0.82 - t) / 0.10)
+        tail = 1.0 if t < 1.30 else 0.5 + 0.5 * math.cos(math.pi * min(1.0, (t - 1.30) / 0.20))
         out.append(v * strike * tail)
     return out
 
