@@ -143,7 +143,8 @@ def draw_key_and_snake(canvas, ox, oy):
     W, H = 230 * S, 44 * S
     layer = Image.new("RGBA", (W, H), (0, 0, 0, 0))
     d = ImageDraw.Draw(layer)
-    gold, gold_dark, gold_light, ink = (242, 186, 52), (170, 104, 24), (255, 238, 150), (40, 24, 30)
+    # the outline is a dark gold, not black, so it still shows on the black screen
+    gold, gold_dark, gold_light, ink = (242, 186, 52), (170, 104, 24), (255, 238, 150), (120, 70, 22)
     # bow (ring) of the key
     cy = 22 * S
     d.ellipse((4 * S, 4 * S, 40 * S, 40 * S), fill=ink)
@@ -259,15 +260,17 @@ def title():
     small.alpha_composite(solid(vmask.filter(ImageFilter.MaxFilter(5)), (40, 30, 90)))
     small.alpha_composite(gradient_fill(vmask, (255, 255, 255), (150, 200, 255), 170, 186))
 
-    # onto the black ground; fringe pixels too dark to survive the colour key become ground
+    # onto the black ground with hard edges: the black colour key removes
+    # only exact black, so a half-covered edge pixel blended with black
+    # would stay as a dark ring round every outline. Each pixel is either
+    # ground or the picture's own colour, never a mix of the two.
     out = Image.new("RGB", (W, H), (0, 0, 0))
-    out.paste(small, (0, 0), small)
-    px = out.load()
+    src, px = small.load(), out.load()
     for y in range(H):
         for x in range(W):
-            r, g, b = px[x, y]
-            if r <= 4 and g <= 4 and b <= 4:
-                px[x, y] = (0, 0, 0)
+            r, g, b, a = src[x, y]
+            if a >= 128:
+                px[x, y] = (r, g, b) if max(r, g, b) > 4 else (8, 6, 10)
     return out
 
 

@@ -55,8 +55,16 @@ class Layer:
         self.inside, self.colour, self.outlined = inside, colour, outlined
 
 
-def render(layers, transform=lambda x, y: (x, y), outline=OUTLINE):
-    """Resolve layers into a W×H grid of colours (None = ground)."""
+def dark(c):
+    """A colour that would all but vanish on a black screen."""
+    return c is not None and 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2] < 140
+
+
+def render(layers, transform=lambda x, y: (x, y), outline=OUTLINE, rim=None):
+    """Resolve layers into a W×H grid of colours (None = ground). The line
+    round the whole figure is the ink `outline`; with `rim` given it is that
+    light colour next to dark parts, which keeps them visible on a black
+    screen."""
     idx = [[-1] * W for _ in range(H)]
     col = [[None] * W for _ in range(H)]
     for py in range(H):
@@ -77,7 +85,8 @@ def render(layers, transform=lambda x, y: (x, y), outline=OUTLINE):
                     continue
                 other = idx[qy][qx]
                 if me == -1 and other != -1:
-                    out[py][px] = outline
+                    # the light rim only beside dark parts: it would blur a bright one
+                    out[py][px] = rim if rim and dark(col[qy][qx]) else outline
                     break
                 if me != -1 and other > me and layers[other].outlined:
                     out[py][px] = outline
@@ -192,42 +201,66 @@ def monk_layers():
     return L
 
 
+MONK_RIM = (206, 198, 236)      # light lavender round the dark robe
+
+
 def monk(k):
-    return render(monk_layers(), bounce_transform(k, lift_px=3.0, squash=0.07))
+    return render(monk_layers(), bounce_transform(k, lift_px=3.0, squash=0.07), rim=MONK_RIM)
 
 
 def survival(k):
-    """The monk before flames, on black; the flames flicker frame by frame."""
-    flame_cols = [(200, 28, 24), (244, 90, 26), (255, 160, 36), (255, 222, 92), (255, 246, 190)]
+    """The monk before flames, on black. The fire is a row of flame tongues
+    rising from the ground, each with its own height and sway, so the fire's
+    outline is ragged against the black and flickers frame by frame; a few
+    sparks break off above it."""
+    flame_cols = [(176, 24, 20), (232, 72, 24), (252, 140, 32), (255, 206, 72), (255, 242, 178)]
+    base = 59.6
+    # (centre x, half width at the base, height, phase): tall tongues flank
+    # the monk, low ones stay behind his head so nothing looks like hair
+    tongues = [(4.0, 4.5, 25, 0.3), (9.5, 6.0, 45, 1.9), (17.0, 6.5, 34, 4.1),
+               (25.0, 7.0, 27, 5.2), (33.0, 6.5, 37, 0.9), (40.5, 6.0, 49, 3.3), (46.0, 4.5, 27, 2.2)]
+    live = []
+    for cx, hw, h, ph in tongues:
+        height = h + 4.0 * math.sin(k * 1.9 + ph) + 2.0 * math.sin(k * 3.1 + ph * 2.3)
+        sway = 2.6 * math.sin(k * 1.4 + ph * 1.7)
+        live.append((cx, hw, height, sway))
 
-    def tongue(x, freq, ph):
-        f = (x * freq + ph) % 1.0
-        return (1.0 - abs(f * 2 - 1)) ** 1.6           # 0 .. 1, pointed tips
+    def heat(x, y):
+        """0 outside every tongue, rising to 1 in the middle of a tongue's root."""
+        best = 0.0
+        for cx, hw, height, sway in live:
+            sv = (base - y) / height                      # 0 at the ground, 1 at the tip
+            if not 0.0 <= sv <= 1.0:
+                continue
+            half = hw * (1.0 - sv ** 1.5) ** 1.2          # full body, pointed tip
+            if sv < 0.12:                                 # a rounded foot, not a straight cut
+                half *= 0.55 + 0.45 * math.sqrt(sv / 0.12)
+            d = abs(x - (cx + sway * sv * sv))
+            if d < half:
+                best = max(best, (1.0 - d / half) * (1.0 - sv) ** 0.35)
+        return best
 
-    def height(x, level):
-        # flame top per column; level 0 is the outer flame, 4 the core
-        u = (x - 25) / 24.0
-        ph = k * 0.23
-        t = 0.7 * tongue(x, 1 / 9.0, ph + 0.05) + 0.3 * tongue(x, 1 / 5.5, -ph * 1.4 + 0.3)
-        top = 14 + 12 * u * u - 12 * t - 2 * math.sin(k * 1.3 + x * 0.3)
-        if abs(x - 25) < 13:
-            top = max(top, 17.0)      # nothing peeks over his head like hair
-        return top + level * (4.0 + 3 * u * u) + (level * level * 0.8)
+    sparks = []
+    for i, (sx, rise) in enumerate(((10.5, 0.0), (40.0, 1.5), (5.0, 3.0), (45.5, 2.0))):
+        sy = 18 - ((k * 3 + rise * 4 + i * 5) % 14)
+        sparks.append((sx + math.sin(k + i) * 1.5, sy))
 
     def flames_in(x, y):
-        return 1 <= x <= 49 and y >= height(x, 0) and y <= 59
+        if heat(x, y) > 0.0:
+            return True
+        return any((x - sx) ** 2 + (y - sy) ** 2 <= 0.8 for sx, sy in sparks)
 
     def flames_col(x, y):
-        lv = 0
-        for level in range(1, 5):
-            if y >= height(x, level):
-                lv = level
-        return flame_cols[lv]
+        h = heat(x, y)
+        if h == 0.0:
+            return flame_cols[3]                          # a spark
+        return flame_cols[min(4, int(h * 5.2))]
     L = [Layer(flames_in, flames_col, outlined=False)]
     body = monk_layers()
-    # the monk in front of the flames, lit warm on his rims by the glow
+    # the monk in front of the flames: his light rim where he meets the
+    # black ground, ink where he stands against the fire
     grid_f = render(L)
-    grid_m = render(body, bounce_transform(k, lift_px=3.0, squash=0.07))
+    grid_m = render(body, bounce_transform(k, lift_px=3.0, squash=0.07), rim=MONK_RIM)
     out = []
     for y in range(H):
         row = []
@@ -235,7 +268,7 @@ def survival(k):
             m = grid_m[y][x]
             f = grid_f[y][x]
             if m is not None:
-                row.append(m)
+                row.append(OUTLINE if m == MONK_RIM and f is not None and f != OUTLINE else m)
             elif f is not None and f != OUTLINE:
                 row.append(f)
             else:
@@ -246,100 +279,130 @@ def survival(k):
 
 # -------------------------------------------------------------- cicada (セミ)
 
-EYE = ((196, 120, 88), (140, 70, 50), (92, 44, 36))
-BODY = ((108, 132, 96), (62, 78, 58), (38, 48, 40))
-MARK = (146, 200, 108)
-WING = (214, 238, 240)
-WING_OVER = (150, 176, 170)
-VEIN = (86, 120, 104)
+# A minmin-zemi seen from above: a broad, blunt head with small eyes at its
+# corners, a dark green-and-black back, and long clear wings folded like a
+# roof along the midline, reaching well past the end of the abdomen.
+CICADA_BODY = ((118, 150, 104), (64, 84, 60), (36, 44, 34))
+CICADA_MARK = (150, 206, 112)
+CICADA_EYE = ((170, 120, 96), (112, 70, 56))
+WING_CLEAR = ((236, 250, 252), (206, 230, 236), (176, 204, 212))
+WING_TINT = (150, 176, 164)       # clear wing over the dark abdomen
+VEIN = (70, 96, 80)
+COSTA = (84, 108, 78)
+
+
+def superell(cx, cy, rx, ry, power=3.0):
+    """Inside test of a blunt, box-like ellipse (|u|^p + |v|^2 <= 1)."""
+    return lambda x, y: abs((x - cx) / rx) ** power + ((y - cy) / ry) ** 2 <= 1.0
 
 
 def cicada(k):
-    t = k / 4.0
-    spread = math.radians(10 + 20 * t)   # wings open a little wider each frame
-    bob = round(-2 * math.sin(t * math.pi / 2))
+    spread = math.radians(1.5 * k)     # the wings lift a little as it rises
 
-    def tf(x, y):
-        return x, y - bob
-
-    abd = ell(25, 41, 7.5, 12)
-    tho = ell(25, 24, 10.5, 6.5)
+    abd = ell(25, 37, 6.0, 10.5)
+    back = superell(25, 24.0, 10.2, 5.4, 2.4)
+    head = superell(25, 14.2, 9.0, 3.4, 3.5)
     L = []
-    # legs peeking out at the sides (behind the wings)
-    for side in (-1, 1):
-        for i, (y0, dx, dy) in enumerate(((26, 13, 2), (30, 13, 6), (34, 11, 9))):
-            def leg(x, y, side=side, y0=y0, dx=dx, dy=dy):
-                # a short thick segment from the thorax edge
-                ax, ay = 25 + side * 7, y0
-                bx, by = 25 + side * dx, y0 + dy
-                vx, vy = bx - ax, by - ay
-                tt = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
-                px, py = ax + vx * tt, ay + vy * tt
-                return (x - px) ** 2 + (y - py) ** 2 <= 1.0
-            L.append(Layer(leg, const(BODY[2]), outlined=False))
-    L.append(Layer(abd, lambda x, y: BODY[1] if int(y) % 3 else BODY[2]))
 
-    # wings: hind wing shorter, forewing long; both pivot at the shoulders
-    def wing_shape(side, length, width, ang_add):
-        ang = math.pi / 2 - side * (spread + ang_add)
-        px, py = 25 + side * 5, 26
-        cx = px + math.cos(ang) * length
-        cy = py + math.sin(ang) * length
-        return rot_ell(cx, cy, length, width, ang), (px, py, ang, length)
-
-    def wing_colour(info, side):
-        px, py, ang, length = info
+    # legs: forelegs reaching forward beside the head, the others at the sides
+    def segment(ax, ay, bx, by, r=0.75):
+        vx, vy = bx - ax, by - ay
 
         def f(x, y):
-            dx, dy = x - px, y - py
-            u = (dx * math.cos(ang) + dy * math.sin(ang)) / (2 * length)
-            v = -dx * math.sin(ang) + dy * math.cos(ang)
-            if abs(v - side * 0.5) < 0.5 and u < 0.8:      # main vein along the wing
-                return VEIN
-            if 0.72 < u < 0.76 or (0.5 < u < 0.53 and abs(v) < 3):
-                return VEIN
-            over = abd(x, y) or tho(x, y)
-            if u < 0.1:
-                return (98, 124, 92)                         # the wing's root is opaque
-            return WING_OVER if over else WING
+            tt = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+            return (x - ax - vx * tt) ** 2 + (y - ay - vy * tt) ** 2 <= r * r
         return f
-
     for side in (-1, 1):
-        shape, info = wing_shape(side, 12, 4.2, math.radians(14))
-        L.append(Layer(shape, wing_colour(info, side)))
-    for side in (-1, 1):
-        shape, info = wing_shape(side, 16, 5.2, 0.0)
-        L.append(Layer(shape, wing_colour(info, side)))
+        for ax, ay, bx, by in ((8, 21, 12, 17.5), (10, 28, 14.5, 31)):
+            L.append(Layer(segment(25 + side * ax, ay, 25 + side * bx, by), const(CICADA_BODY[2])))
+    L.append(Layer(abd, lambda x, y: CICADA_BODY[1] if int(y) % 3 else CICADA_BODY[2]))
 
-    # thorax with the green markings
-    def tho_col(x, y):
-        dx = abs(x - 25)
-        if (abs(dx - 4 + (y - 24) * 0.5) < 0.8 and 19 < y < 29) or (dx < 1.0 and y > 26):
-            return MARK
-        return shade3(25, 24, 10.5, 6.5, BODY[0], BODY[1], BODY[2])(x, y)
-    L.append(Layer(tho, tho_col))
-    # head, wide, with the three little red jewels on top
+    # wings: each long and tapering, from the shoulder to a rounded tip well
+    # past the abdomen, cut straight along the midline where the two meet
+    # (the ridge of the roof) and parting only at the tips; a dark leading
+    # edge, a lengthwise vein, a cross vein and a row of cells before the tip.
+    # Both wings are one layer, so no ink line runs down the ridge.
+    def wing_frame(side):
+        rx0, ry0 = 25 + side * 8.5, 23.5            # root at the shoulder
+        tx0, ty0 = 25 + side * 5.0, 58.8            # tip beside the midline
+        c, s_ = math.cos(side * spread), math.sin(side * spread)
+        tx = rx0 + (tx0 - rx0) * c - (ty0 - ry0) * s_
+        ty = ry0 + (tx0 - rx0) * s_ + (ty0 - ry0) * c
+        return rx0, ry0, math.hypot(tx - rx0, ty - ry0), math.atan2(ty - ry0, tx - rx0)
+
+    frames = {side: wing_frame(side) for side in (-1, 1)}
+
+    def wing_uv(x, y):
+        side = 1 if x >= 25 else -1
+        rx0, ry0, length, ang = frames[side]
+        dx, dy = x - rx0, y - ry0
+        u = (dx * math.cos(ang) + dy * math.sin(ang)) / length       # 0 root .. 1 tip
+        v = (-dx * math.sin(ang) + dy * math.cos(ang)) * -side        # + towards the outer edge
+        return u, v
+
+    def wing_half(u):
+        w = 6.6 * (1.0 - 0.45 * u)
+        if u < 0.1:
+            w *= math.sqrt(max(0.0, u / 0.1))
+        if u > 0.85:
+            w *= math.sqrt(max(0.0, (1.0 - u) / 0.15))
+        return w
+
+    def overlap(u):
+        # the wings overlap across the ridge, and part just before the tips
+        return 2.0 if u < 0.8 else 2.0 - 2.6 * (u - 0.8) / 0.2
+
+    def wing_in(x, y):
+        u, v = wing_uv(x, y)
+        return 0.0 <= u <= 1.0 and -wing_half(u) <= v + overlap(u) <= wing_half(u)
+
+    def wing_col(x, y):
+        u, v = wing_uv(x, y)
+        w = v + overlap(u)
+        rel = w / max(0.5, wing_half(u))            # -1 inner edge .. +1 outer edge
+        if u < 0.09:
+            return CICADA_BODY[1]                                         # opaque root
+        if rel > 0.72 and u < 0.86:
+            return COSTA                                                  # leading edge
+        if 0.62 < u < 0.66 and rel > -0.6:
+            return VEIN                                                   # cross vein
+        if u < 0.63 and abs(rel - 0.0) < 0.16:
+            return VEIN
+        if 0.63 <= u < 0.94 and any(abs(rel - r) < 0.16 for r in (0.35, -0.3)):
+            return VEIN                                                   # apical cells
+        if abs(x - 25) < 0.8:
+            return WING_CLEAR[0]                                          # the roof's ridge
+        if abd(x, y):
+            return WING_TINT
+        return WING_CLEAR[1] if rel < 0.1 else WING_CLEAR[2]
+    L.append(Layer(wing_in, wing_col))
+
+    # the back (pronotum and mesonotum) over the wing roots, with the green
+    # collar and the pale X at its rear
+    def back_col(x, y):
+        dx = x - 25
+        if y > 27.5 and abs(abs(dx) - (y - 27.5) * 1.4) < 0.7:
+            return CICADA_MARK
+        if 21.4 < y < 22.8 and abs(dx) < 9.5:
+            return CICADA_MARK                               # green collar
+        if abs(abs(dx) - 3.5 - (y - 18) * 0.35) < 0.6 and y < 21.4:
+            return CICADA_BODY[2]                            # dark grooves
+        return shade3(25, 24.0, 10.2, 5.4, CICADA_BODY[0], CICADA_BODY[1], CICADA_BODY[2])(x, y)
+    L.append(Layer(back, back_col))
+
+    # the head: broad and blunt, a green line down its middle
     def head_col(x, y):
-        for jx, jy in ((23.5, 14.5), (26.5, 14.5), (25, 12.8)):
-            if (x - jx) ** 2 + (y - jy) ** 2 <= 0.7:
-                return (236, 60, 60)
-        if abs(x - 25) < 0.8 and y > 15.8:
-            return MARK
-        return shade3(25, 15, 9.5, 4.5, BODY[0], BODY[1], BODY[2])(x, y)
-    L.append(Layer(ell(25, 15.5, 10.5, 4.6), head_col))
-    # big compound eyes on both ends of the head
+        if abs(x - 25) < 1.2 and y > 15.0:
+            return CICADA_MARK
+        return shade3(25, 14.2, 9.0, 3.4, CICADA_BODY[0], CICADA_BODY[1], CICADA_BODY[2])(x, y)
+    L.append(Layer(head, head_col))
+    # small eyes sitting on the head's outer corners
     for side in (-1, 1):
-        ex = 25 + side * 10.5
-        def eye_col(x, y, ex=ex):
-            if (x - (ex - 0.8)) ** 2 + (y - 14.2) ** 2 <= 0.8:
-                return (255, 236, 220)
-            return shade3(ex, 15.5, 3.0, 3.2, EYE[0], EYE[1], EYE[2])(x, y)
-        L.append(Layer(ell(ex, 15.5, 3.0, 3.2), eye_col))
-    # short antennae
-    for side in (-1, 1):
-        L.append(Layer(lambda x, y, s=side: 9 <= y <= 11.5 and abs((x - 25) - s * (4 + (11.5 - y) * 1.2)) < 0.6,
-                       const(BODY[2]), outlined=False))
-    return render(L, tf)
+        ex = 25 + side * 9.3
+        L.append(Layer(ell(ex, 15.0, 2.0, 2.2),
+                       lambda x, y, ex=ex: (236, 220, 200) if (x - (ex - 0.6)) ** 2 + (y - 14.3) ** 2 <= 0.4
+                       else (CICADA_EYE[0] if x < ex else CICADA_EYE[1])))
+    return render(L, bounce_transform(k, base_y=59.0, lift_px=4.0, squash=0.05))
 
 
 # ---------------------------------------------------------- dandelion (タンポポ)
@@ -423,6 +486,7 @@ def dandelion(k):
 # --------------------------------------------------------------- tadpole (オタマ)
 
 TAD = ((120, 136, 168), (78, 90, 122), (50, 58, 84))
+TAD_RIM = (190, 212, 238)        # light rim: the dark tadpole stays visible on black
 FIN = (168, 186, 206)
 
 
@@ -467,7 +531,7 @@ def tadpole(k):
                 return (214, 132, 158)
         return shade3(25, 19, 15.5, 13.5, TAD[0], TAD[1], TAD[2])(x, y)
     L.append(Layer(ell(25, 18.5, 15.5, 14), body_col))
-    return render(L, tf)
+    return render(L, tf, rim=TAD_RIM)
 
 
 CHARACTERS = {
