@@ -286,7 +286,7 @@ CICADA_BODY = ((118, 150, 104), (64, 84, 60), (36, 44, 34))
 CICADA_MARK = (150, 206, 112)
 CICADA_EYE = ((170, 120, 96), (112, 70, 56))
 WING_CLEAR = ((236, 250, 252), (206, 230, 236), (176, 204, 212))
-WING_TINT = (150, 176, 164)       # clear wing over the dark abdomen
+WING_TINT = (170, 196, 186)       # clear wing over the dark abdomen
 VEIN = (70, 96, 80)
 COSTA = (84, 108, 78)
 
