@@ -19,7 +19,7 @@ xvfb-run -a -s "-screen 0 640x480x24" bash -c '
   sleep 1
   shot() { import -window root "$out/$1.png"; }
   sleep 3.5; shot logo
-  xdotool key space; sleep 2.6; shot title
+  xdotool key space; sleep 0.4; shot title    # the title stands upright for its first second
   xdotool key Right; sleep 0.5; xdotool key space; sleep 1.2
   xdotool key k                            # one letter waits in the romaji buffer
   sleep 0.4; shot play
