@@ -362,7 +362,7 @@ def cicada(k):
         rel = w / max(0.5, wing_half(u))            # -1 inner edge .. +1 outer edge
         if u < 0.09:
             return CICADA_BODY[1]                                         # opaque root
-        if rel > 0.72 and u < 0.86:
+        if rel > 0.8 and u < 0.86:
             return COSTA                                                  # leading edge
         if 0.62 < u < 0.66 and rel > -0.6:
             return VEIN                                                   # cross vein
