@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds ヘビ鍵 and starts it. "hisc.dat" is kept in the current directory.
+# Builds ヘビ鍵 and starts it (arguments go to the game, e.g. --window).
+# The records are kept in ~/.local/share/hebikagi/hisc.dat.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build-play" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DHEBIKAGI_BUILD_TESTS=OFF -DHEBIKAGI_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-play" --target hebikagi
-exec "$root/build-play/src/app/hebikagi"
+exec "$root/build-play/src/app/hebikagi" "$@"

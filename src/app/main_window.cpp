@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
+#include "app/quiet_alsa.h"
+#include "records/records_path.h"
 #include "settings.h"
 #include "text/cp932.h"
 #if HK_HAVE_RANKING_DIALOG && __has_include("ranking/platform/submission_dialog.h")
@@ -156,13 +159,16 @@ void MainWindow::SetTimerEnabled(bool enabled) { timer_.SetEnabled(enabled, NowU
 int MainWindow::Run() {
   auto font = FindJapaneseGothicFont();
   if (!font) {
-    options_.messageBox(Sjis("日本語のゴシック体フォントが見つかりません。fonts-ipafont-gothic を入れて下さい"));
+    // In English too: without a Japanese font the Japanese line cannot be read.
+    options_.messageBox(Sjis("No Japanese gothic font was found: install fonts-ipafont-gothic.\n"
+                             "日本語のゴシック体フォントが見つかりません。fonts-ipafont-gothic を入れて下さい"));
     return 1;
   }
   rasterizer_ = std::make_unique<TtfRasterizer>(*font);
   display_ = std::make_unique<SoftwareDisplay>(*rasterizer_, presenter_);
   // Building the window opens the sound device and loads the sounds.
   sound_.Open(assetsDir_ + "/sounds");
+  if (!sound_.SoundReady()) std::fprintf(stderr, "hebikagi: no sound device (%s); playing without sound\n", SDL_GetError());
   game_ = std::make_unique<Game>(*display_, sound_, *this, records_);
   layout_ = DetectLayout();
 
@@ -205,14 +211,17 @@ int MainWindow::Run() {
 }
 
 void MainWindow::FormCreate() {
-  LoadRecords(records_);  // an error here ends the handler: Mode, Scene and the seed stay as they are
+  LoadRecords(records_, options_.recordsPath);  // an error here ends the handler: Mode, Scene and the seed stay as they are
   GameState& state = game_->State();
   state.Mode = 0;
   state.Scene = sceneLogoStart;
   game_->Rng().Seed(options_.seed ? *options_.seed : MillisecondsSinceMidnightUtc());
 }
 
-void MainWindow::FormDestroy() { SaveRecords(records_); }
+void MainWindow::FormDestroy() {
+  CreatePrivateFolder(options_.recordsFolder);
+  SaveRecords(records_, options_.recordsPath);
+}
 
 void MainWindow::DXDraw1Initialize() {
   SetTimerEnabled(true);
@@ -320,7 +329,16 @@ int RunApp(AppOptions options) {
   const char* modifiers = std::getenv("XMODIFIERS");
   const std::string savedModifiers = modifiers ? modifiers : "";
   setenv("XMODIFIERS", "@im=none", 1);
-  const bool videoOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+  bool videoOk = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+  // Without a display SDL falls back to drivers that show nothing; those are
+  // used only when asked for by name.
+  const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
+  const char* driver = videoOk ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (driver && (!chosenDriver || !*chosenDriver) &&
+      (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+    SDL_SetError("no display found (DISPLAY and WAYLAND_DISPLAY are not set or cannot be reached)");
+    videoOk = false;
+  }
   if (modifiers) {
     setenv("XMODIFIERS", savedModifiers.c_str(), 1);
   } else {
@@ -328,11 +346,13 @@ int RunApp(AppOptions options) {
   }
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, OnQuitSignal, nullptr);
   if (!videoOk || TTF_Init() != 0) {
-    options.messageBox(Sjis("ディスプレイを開けません: ") + Utf8ToCp932(SDL_GetError()).value_or(""));
+    options.messageBox(Sjis("ディスプレイを開けません (cannot open the display): ") +
+                       Utf8ToCp932(SDL_GetError()).value_or(""));
     SDL_Quit();
     return 1;
   }
   SDL_StopTextInput();
+  SilenceAlsaErrors();
   int status = 0;
   {
     MainWindow window(std::move(options));

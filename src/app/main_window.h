@@ -24,8 +24,8 @@ namespace hk {
 
 class MainWindow;
 
-// What a caller can change for a run; the game itself takes no command line,
-// environment or settings file. Tests use these seams.
+// What a caller can change for a run: the program entry fills them from the
+// command line, the environment and the settings file; tests use them as seams.
 struct AppOptions {
   std::optional<std::uint32_t> seed;  // default: milliseconds since midnight (UTC)
   bool fullScreen = true;
@@ -33,6 +33,8 @@ struct AppOptions {
   std::function<void(Records&)> submissionDialog;  // default: the GTK dialog
   std::function<void(MainWindow&)> onIdle;         // called on every pass of the loop
   std::string assetsDir;                           // default: found beside the program
+  std::string recordsPath = kRecordsFileName;      // read at start, written at exit
+  std::string recordsFolder;                       // made with mode 0700 before saving ("" for none)
 };
 
 class MainWindow : public WindowHost {

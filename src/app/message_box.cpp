@@ -1,5 +1,6 @@
 #include "app/message_box.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -15,12 +16,34 @@ std::string WithClosingPeriod(std::string_view message) {
   return text;
 }
 
+namespace {
+
+// Without a single font GTK draws no text, and a wrapped label of unknown
+// glyphs grows to tens of thousands of pixels: then the terminal line is all.
+bool AnyFontInstalled() {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  const bool any = fonts && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return any;
+}
+
+}  // namespace
+
 void ShowErrorBox(const std::string& cp932Message) {
   const std::string utf8 = Cp932ToUtf8Lossy(WithClosingPeriod(cp932Message));
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "ヘビ鍵: %s\n", utf8.c_str());
-    return;
+  // Also on the terminal, as one line.
+  std::string line = utf8;
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
   }
+  std::fprintf(stderr, "hebikagi: %s\n", line.c_str());
+  std::fflush(stderr);
+  if (!gtk_init_check(nullptr, nullptr) || !AnyFontInstalled()) return;
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
                                           utf8.c_str());
   gtk_window_set_title(GTK_WINDOW(box), "ヘビ鍵");

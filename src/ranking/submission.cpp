@@ -1,5 +1,6 @@
 #include "ranking/submission.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -44,9 +45,22 @@ std::string SubmissionTexts::SendSucceeded(std::int32_t mode, const std::string&
   return text;
 }
 
-SubmissionSettings DefaultSubmissionSettings() {
+namespace {
+std::optional<SubmissionSettings>& ChosenSettings() {
+  static std::optional<SubmissionSettings> chosen;
+  return chosen;
+}
+}  // namespace
+
+SubmissionSettings BuiltInSubmissionSettings() {
   return {settings::kRankingEntryPrefix, settings::kRankingPageAddress};
 }
+
+SubmissionSettings DefaultSubmissionSettings() {
+  return ChosenSettings() ? *ChosenSettings() : BuiltInSubmissionSettings();
+}
+
+void UseSubmissionSettings(SubmissionSettings settings) { ChosenSettings() = std::move(settings); }
 
 std::string LimitCharacters(const std::string& cp932, int max_chars) {
   const std::u16string chars = Cp932ToUtf16Lossy(cp932);

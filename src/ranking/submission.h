@@ -59,8 +59,11 @@ struct SubmissionSettings {
   std::string entry_prefix;  // UTF-8 (ASCII) address up to the mode number
   std::string page_address;  // UTF-8 address of the ranking page
 };
-// The settings built into the game.
+// The settings built into the game, unless the program's start-up chose
+// others with UseSubmissionSettings (command line or settings file).
 SubmissionSettings DefaultSubmissionSettings();
+SubmissionSettings BuiltInSubmissionSettings();
+void UseSubmissionSettings(SubmissionSettings settings);
 
 // Cuts a code page 932 text after `max_chars` characters.
 std::string LimitCharacters(const std::string& cp932, int max_chars);
