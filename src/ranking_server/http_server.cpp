@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,13 +32,15 @@ struct RequestState {
   std::string note;
   std::shared_ptr<const std::string> body;  // kept alive until the response is sent
   bool counted = false;                     // counted as in flight
+  bool head_seen = false;                   // the first call (request line and headers) is past
 };
 
-// One open connection, for the slow-drip watchdog.
+// One open connection, for the slow-drip watchdog. The worker thread of the
+// connection writes the two atomics; the watchdog reads them.
 struct ConnectionState {
-  int fd = -1;
-  Clock::time_point waiting_since = Clock::now();  // when the current request began to arrive
-  bool busy = false;                               // the request arrived whole and is being answered
+  int fd = -1;  // under connections_mutex
+  std::atomic<Clock::rep> waiting_since{Clock::now().time_since_epoch().count()};  // the current request began
+  std::atomic<bool> busy{false};  // the request arrived whole and is being answered
 };
 
 struct HttpServer::Impl {
@@ -46,7 +50,17 @@ struct HttpServer::Impl {
   int bound_port = 0;
 
   std::mutex connections_mutex;
-  std::unordered_map<MHD_Connection*, ConnectionState> connections;
+  std::unordered_map<MHD_Connection*, std::unique_ptr<ConnectionState>> connections;
+
+  // Ready replies for cached pages: built once per page body, held in a
+  // memory file so libmicrohttpd sends them with sendfile, and queued on any
+  // number of connections at once.
+  struct ReadyReply {
+    std::weak_ptr<const std::string> body;
+    MHD_Response* response = nullptr;
+  };
+  std::mutex ready_mutex;
+  std::unordered_map<const std::string*, ReadyReply> ready;
 
   std::atomic<int> in_flight{0};
   std::mutex watchdog_mutex;
@@ -102,26 +116,27 @@ struct HttpServer::Impl {
   static void OnConnection(void* cls, MHD_Connection* connection, void** socket_context,
                            MHD_ConnectionNotificationCode code) {
     auto* self = static_cast<Impl*>(cls);
-    (void)socket_context;
     std::lock_guard lock(self->connections_mutex);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      ConnectionState c;
+      auto c = std::make_unique<ConnectionState>();
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      c.fd = info ? info->connect_fd : -1;
-      self->connections[connection] = c;
+      c->fd = info ? info->connect_fd : -1;
+      *socket_context = c.get();
+      self->connections[connection] = std::move(c);
     } else {
+      *socket_context = nullptr;
       // The socket is closed only after this returns, so the watchdog, which
       // holds the same lock, never touches a reused descriptor.
       self->connections.erase(connection);
     }
   }
 
-  void SetBusy(MHD_Connection* connection, bool busy) {
-    std::lock_guard lock(connections_mutex);
-    auto it = connections.find(connection);
-    if (it == connections.end()) return;
-    it->second.busy = busy;
-    it->second.waiting_since = Clock::now();
+  static void SetBusy(MHD_Connection* connection, bool busy) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* c = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+    if (!c) return;
+    c->waiting_since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    c->busy.store(busy, std::memory_order_release);
   }
 
   static void OnCompleted(void* cls, MHD_Connection* connection, void** con_cls,
@@ -144,15 +159,61 @@ struct HttpServer::Impl {
     self->SetBusy(connection, false);
   }
 
-  static MHD_Result Queue(MHD_Connection* connection, RequestState& state, const Response& response) {
+  static void AddHeaders(MHD_Response* r, const Response& response) {
+    MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, response.content_type.c_str());
+    for (const auto& [name, value] : response.headers) MHD_add_response_header(r, name.c_str(), value.c_str());
+  }
+
+  // A reply for a shared body, made once; nullptr when no memory file could be made.
+  MHD_Response* ReadyFor(const Response& response) {
+    std::lock_guard lock(ready_mutex);
+    auto it = ready.find(response.body.get());
+    if (it != ready.end() && it->second.body.lock() == response.body) return it->second.response;
+    // Drop replies of bodies that are gone (their connections keep their own reference).
+    for (auto i = ready.begin(); i != ready.end();) {
+      if (i->second.body.expired()) {
+        MHD_destroy_response(i->second.response);
+        i = ready.erase(i);
+      } else {
+        ++i;
+      }
+    }
+    const int fd = memfd_create("hebikagi-page", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const std::string& body = *response.body;
+    std::size_t written = 0;
+    while (written < body.size()) {
+      const ssize_t n = write(fd, body.data() + written, body.size() - written);
+      if (n <= 0) {
+        close(fd);
+        return nullptr;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    MHD_Response* r = MHD_create_response_from_fd_at_offset64(body.size(), fd, 0);
+    if (!r) {
+      close(fd);
+      return nullptr;
+    }
+    AddHeaders(r, response);
+    // The table holds one reference; each queued connection takes its own.
+    ready[response.body.get()] = ReadyReply{response.body, r};
+    return r;
+  }
+
+  MHD_Result Queue(MHD_Connection* connection, RequestState& state, const Response& response) {
     state.status = response.status;
     state.note = response.log_note;
     state.body = response.body ? response.body : std::make_shared<const std::string>();
-    MHD_Response* r = MHD_create_response_from_buffer(state.body->size(), const_cast<char*>(state.body->data()),
-                                                      MHD_RESPMEM_PERSISTENT);
-    if (!r) return MHD_NO;
-    MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, response.content_type.c_str());
-    for (const auto& [name, value] : response.headers) MHD_add_response_header(r, name.c_str(), value.c_str());
+    MHD_Response* r = nullptr;
+    if (response.shared && response.body) r = ReadyFor(response);
+    if (r) return MHD_queue_response(connection, static_cast<unsigned>(response.status), r);
+    {
+      r = MHD_create_response_from_buffer(state.body->size(), const_cast<char*>(state.body->data()),
+                                          MHD_RESPMEM_PERSISTENT);
+      if (!r) return MHD_NO;
+      AddHeaders(r, response);
+    }
     const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(response.status), r);
     MHD_destroy_response(r);
     return result;
@@ -180,31 +241,45 @@ struct HttpServer::Impl {
       *upload_data_size = 0;
       return MHD_YES;
     }
-    state->method = method;
-    state->address = AddressOf(connection);
-    state->counted = true;
-    self->in_flight.fetch_add(1);
-    self->SetBusy(connection, true);
-    *upload_data_size = 0;
+    if (!state->head_seen) {
+      state->head_seen = true;
+      state->method = method;
+      state->address = AddressOf(connection);
+      state->counted = true;
+      self->in_flight.fetch_add(1);
+      self->SetBusy(connection, true);
 
-    if (state->target.size() > self->options.max_head_bytes) {
-      Response r;
-      r.status = 414;
-      r.body = std::make_shared<const std::string>("request line too long\n");
-      r.log_note = "request line over " + std::to_string(self->options.max_head_bytes) + " bytes";
-      return Queue(connection, *state, r);
+      // Refusals are answered at once, which also closes the connection.
+      if (state->target.size() > self->options.max_head_bytes) {
+        Response r;
+        r.status = 414;
+        r.body = std::make_shared<const std::string>("request line too long\n");
+        r.log_note = "request line over " + std::to_string(self->options.max_head_bytes) + " bytes";
+        return self->Queue(connection, *state, r);
+      }
+      std::size_t header_bytes = 0;
+      MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHeader, &header_bytes);
+      if (header_bytes > self->options.max_head_bytes) {
+        Response r;
+        r.status = 431;
+        r.body = std::make_shared<const std::string>("request headers too large\n");
+        r.log_note = "headers over " + std::to_string(self->options.max_head_bytes) + " bytes";
+        return self->Queue(connection, *state, r);
+      }
+      if (state->method != "GET" && state->method != "HEAD") {
+        Request request{state->method, state->target, state->address};
+        return self->Queue(connection, *state, self->service.Handle(request));
+      }
+      // A GET or HEAD is answered on the next call, once the request is
+      // complete, so that the connection can stay open for the next one.
+      return MHD_YES;
     }
-    std::size_t header_bytes = 0;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHeader, &header_bytes);
-    if (header_bytes > self->options.max_head_bytes) {
-      Response r;
-      r.status = 431;
-      r.body = std::make_shared<const std::string>("request headers too large\n");
-      r.log_note = "headers over " + std::to_string(self->options.max_head_bytes) + " bytes";
-      return Queue(connection, *state, r);
+    if (*upload_data_size != 0) {  // a body on a GET: read and ignored
+      *upload_data_size = 0;
+      return MHD_YES;
     }
     Request request{state->method, state->target, state->address};
-    return Queue(connection, *state, self->service.Handle(request));
+    return self->Queue(connection, *state, self->service.Handle(request));
   }
 
   void Watch() {
@@ -215,15 +290,16 @@ struct HttpServer::Impl {
       const auto now = Clock::now();
       std::lock_guard connections_lock(connections_mutex);
       for (auto& [connection, c] : connections) {
-        if (!c.busy && c.fd >= 0 && now - c.waiting_since > limit) {
-          // Ends the exchange; libmicrohttpd sees the socket fail and closes it.
-          shutdown(c.fd, SHUT_RDWR);
-          c.fd = -1;
+        const Clock::time_point since{Clock::duration(c->waiting_since.load(std::memory_order_relaxed))};
+        if (!c->busy.load(std::memory_order_acquire) && c->fd >= 0 && now - since > limit) {
           RequestState note;
           note.address = AddressOf(connection);
           note.note = "cut off: request not complete within " + std::to_string(options.request_timeout_seconds) + "s";
-          note.start = c.waiting_since;
+          note.start = since;
           Log(note, "-");
+          // Ends the exchange; libmicrohttpd sees the socket fail and closes it.
+          shutdown(c->fd, SHUT_RDWR);
+          c->fd = -1;
         }
       }
     }
@@ -275,8 +351,8 @@ void HttpServer::Start() {
     throw std::runtime_error("--listen wants a numeric IPv4 or IPv6 address, not " + host);
   }
   // The pool holds the request line and headers, the reply headers and the
-  // read buffer; twice the head cap leaves room for the reply, while a
-  // larger head is refused by libmicrohttpd itself (414 or 431).
+  // buffers. A head over the cap but within the pool is refused above with
+  // 414 or 431; a far larger one is refused by libmicrohttpd itself.
   const std::size_t memory = 2 * s.options.max_head_bytes + 4096;
   s.daemon = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &Impl::OnRequest, &s,
@@ -315,6 +391,8 @@ void HttpServer::Stop(int grace_seconds) {
   if (s.watchdog.joinable()) s.watchdog.join();
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
+  for (auto& [body, reply] : s.ready) MHD_destroy_response(reply.response);
+  s.ready.clear();
 }
 
 }  // namespace hk::ranking_server

@@ -97,6 +97,7 @@ Response Service::Handle(const Request& request) {
     r.status = 200;
     r.content_type = std::string(kCss);
     r.body = css;
+    r.shared = true;
     r.headers.emplace_back("X-Content-Type-Options", "nosniff");
     r.headers.emplace_back("Cache-Control", "max-age=3600");
     return r;
@@ -169,6 +170,7 @@ Response Service::PageResponse(int page, int mode, std::string_view content_type
     }
     r.status = 200;
     r.body = cached.body;
+    r.shared = true;
   } catch (const StorageUnavailable& e) {
     Response u = Text(503, "ranking storage unavailable; try again later\n", e.what());
     u.headers.emplace_back("Retry-After", "30");

@@ -37,6 +37,9 @@ struct Response {
   std::shared_ptr<const std::string> body;  // shared with the page cache
   std::vector<std::pair<std::string, std::string>> headers;
   std::string log_note;  // why an entry was refused, or what was stored
+  // The body is a cached page whose content and headers stay the same for as
+  // long as this body object lives, so the front may keep its reply ready.
+  bool shared = false;
 };
 
 class Service {

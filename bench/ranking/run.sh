@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Measures hebikagi-ranking with wrk, side by side with nginx serving a saved
+# copy of the same page as a static file:
+#   - page views per second of index.htm (service and nginx, and their ratio);
+#   - accepted distinct valid entries per second with latency percentiles.
+# Usage: bench/ranking/run.sh [BUILD_DIR] (default build); needs wrk, nginx-light
+# and sqlite3 (tools/install-deps.sh --tests). Everything runs on loopback in a
+# temporary directory and is stopped at the end.
+# Environment: DURATION (seconds per run, default 10), CONNECTIONS (default 64),
+# THREADS (wrk threads, default 2), SERVER_THREADS (service workers, default 8).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+server="$build/src/ranking_server/hebikagi-ranking"
+duration="${DURATION:-10}"
+connections="${CONNECTIONS:-64}"
+wrk_threads="${THREADS:-2}"
+server_threads="${SERVER_THREADS:-8}"
+[[ -x "$server" ]] || { echo "build the service first: $server is missing" >&2; exit 1; }
+for tool in wrk nginx sqlite3 curl; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh --tests)" >&2; exit 1; }
+done
+modulus() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
+export PASS_M1="$(modulus PassCodeModulus1)" PASS_M2="$(modulus PassCodeModulus2)" PASS_M3="$(modulus PassCodeModulus3)"
+export PREFIX=/r/ RUN_ID=$$
+
+work="$(mktemp -d /tmp/hk-bench.XXXXXX)"
+server_pid="" nginx_pid=""
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+echo "== machine: $(nproc) cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$server" --listen 127.0.0.1:0 --db "$work/ranking.sqlite3" --prefix /r/ --entries-per-minute 0 \
+  --connections-per-address 0 --max-connections 2048 --threads "$server_threads" 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do grep -q "listening on port" "$work/server.log" && break; sleep 0.1; done
+port=$(sed -n 's/.*listening on port \([0-9]*\),.*/\1/p' "$work/server.log")
+base="http://127.0.0.1:$port/r/"
+
+# A full page: 100 entries in each mode, with Japanese names.
+python3 - "$base" <<'PY'
+import os, sys, urllib.request
+base = sys.argv[1]
+m1, m2, m3 = (int(os.environ[k]) for k in ("PASS_M1", "PASS_M2", "PASS_M3"))
+names = ["たろう", "はなこ", "じろう", "さくら", "けんじ", "ゆうき", "みどり", "ひかる"]
+for mode in range(4):
+    for i in range(100):
+        score = 5000 + i * 397 + mode * 1000
+        pass_s = ((score % m1 + mode) * (score % m2 + mode)) % m3
+        name = (names[i % len(names)] + str(i)).encode("cp932")
+        comment = "よろしくお願いします！ 第%d回" % i
+        q = "command=entry&name=%s&score=%d&pass_s=%d&comment=%s[*]" % (
+            urllib.parse.quote_plus(name), score, pass_s, urllib.parse.quote_plus(comment.encode("cp932")))
+        with urllib.request.urlopen("%s%d/ranking.cgi?%s" % (base, mode + 1, q)) as r:
+            assert r.status == 200
+PY
+
+mkdir -p "$work/www/r" "$work/nginx"
+curl -sf "${base}index.htm" -o "$work/www/r/index.htm"
+nginx_port=$(free_port)
+cat > "$work/nginx/nginx.conf" <<NGINX
+worker_processes auto;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 4096; }
+http {
+  access_log $work/nginx/access.log;  # the service logs every request too
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  types { text/html htm html; }
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    add_header Content-Security-Policy "default-src 'none'; style-src 'self'";
+  }
+}
+NGINX
+nginx -e "$work/nginx/error.log" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g "daemon off;" &
+nginx_pid=$!
+for _ in $(seq 50); do curl -sf "http://127.0.0.1:$nginx_port/r/index.htm" -o /dev/null && break; sleep 0.1; done
+page_bytes=$(stat -c %s "$work/www/r/index.htm")
+
+rps() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
+echo "== page views: index.htm ($page_bytes bytes), $connections connections, ${duration}s each"
+service_out=$(wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" --latency "${base}index.htm")
+nginx_out=$(wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" --latency "http://127.0.0.1:$nginx_port/r/index.htm")
+service_rps=$(rps <<<"$service_out")
+nginx_rps=$(rps <<<"$nginx_out")
+ratio=$(python3 -c "print(f'{$service_rps / $nginx_rps:.2f}')")
+printf "service  %10.0f page views/s   p99 %s\n" "$service_rps" "$(awk '$1=="99%"{print $2}' <<<"$service_out")"
+printf "nginx    %10.0f page views/s   p99 %s\n" "$nginx_rps" "$(awk '$1=="99%"{print $2}' <<<"$nginx_out")"
+echo "ratio service/nginx: $ratio (goal at least 0.50)"
+
+echo "== entries: distinct valid entries, $connections connections, ${duration}s"
+before=$(sqlite3 "$work/ranking.sqlite3" "SELECT count(*) FROM entries")
+entry_out=$(wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" --latency -s "$root/bench/ranking/entries.lua" "$base")
+after=$(sqlite3 "$work/ranking.sqlite3" "SELECT count(*) FROM entries")
+non2xx=$(sed -n 's/.*Non-2xx or 3xx responses: *\([0-9]*\).*/\1/p' <<<"$entry_out")
+seconds=$(sed -n 's/.*requests in \([0-9.]*\)\(m\?s\).*/\1 \2/p' <<<"$entry_out")
+stored=$((after - before))
+python3 - "$stored" "$seconds" "${non2xx:-0}" <<'PY'
+import sys
+stored = int(sys.argv[1]); value, unit = sys.argv[2].split(); non2xx = int(sys.argv[3])
+secs = float(value) / (1000 if unit == "ms" else 1)
+print(f"stored   {stored / secs:10.0f} entries/s  ({stored} new rows in {secs:.1f}s, {non2xx} refused)  (goal 2000/s)")
+PY
+awk '$1=="50%"||$1=="90%"||$1=="99%"{printf "latency %s %s\n", $1, $2}' <<<"$entry_out"
+echo "   (goal p99 under 10ms)"
+echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
