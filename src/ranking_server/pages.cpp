@@ -161,7 +161,8 @@ td.name,td.comment{overflow-wrap:anywhere}
 td.date{white-space:nowrap;font-size:.9em}
 .today,.today td{color:#d00}
 footer{margin-top:1.5rem;font-size:.9em;color:#555}
-@media (max-width:40rem){th:nth-child(6),td.date{display:none}th,td{padding:.2rem}}
+@media (max-width:40rem){th:nth-child(6),td.date{display:none}th,td{padding:.2rem}
+th:nth-child(1){width:2.2rem}th:nth-child(3){width:4.2rem}th:nth-child(4){width:2.4rem}}
 @media (prefers-color-scheme:dark){body{background:#111;color:#eee}.today,.today td{color:#f66}footer{color:#aaa}}
 )css";
 }
