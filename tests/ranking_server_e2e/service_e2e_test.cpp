@@ -20,6 +20,7 @@
 
 #include "ranking/entry_request.h"
 #include "ranking/platform/http_client.h"
+#include "ranking/ranking_address.h"
 #include "ranking/submission.h"
 #include "records/records.h"
 #include "server_process.h"
@@ -68,7 +69,11 @@ class ServiceEndToEnd : public ::testing::Test {
                                                 const std::string& comment) {
     HeadlessView view;
     CurlHttpClient http;
-    SubmissionPresenter presenter(records, view, http, SubmissionSettings{base, base + "index.htm"});
+    // The addresses as the game takes them from "--ranking URL".
+    const SubmissionSettings settings =
+        ChooseRankingSettings(DefaultSubmissionSettings(), "", RankingBaseAddress(base), nullptr);
+    EXPECT_EQ(settings.page_address, base + "index.htm");
+    SubmissionPresenter presenter(records, view, http, settings);
     presenter.FormCreate();
     view.edits[Control::kEdit1] = Sjis(name);
     view.edits[Control::kEdit2] = Sjis(comment);
