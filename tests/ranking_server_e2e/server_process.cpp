@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@
 
 namespace hk::test {
 
-ServerProcess::ServerProcess(const std::filesystem::path& db, std::vector<std::string> extra) {
+ServerProcess::ServerProcess(const std::filesystem::path& db, std::vector<std::string> extra, long file_size_limit) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> args = {HK_RANKING_SERVER, "--listen", "127.0.0.1:0", "--db", db.string(),
@@ -21,6 +22,11 @@ ServerProcess::ServerProcess(const std::filesystem::path& db, std::vector<std::s
   args.insert(args.end(), extra.begin(), extra.end());
   pid_ = fork();
   if (pid_ == 0) {
+    if (file_size_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    }
     dup2(fds[1], 2);
     close(fds[0]);
     close(fds[1]);

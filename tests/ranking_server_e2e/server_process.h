@@ -14,7 +14,9 @@ namespace hk::test {
 class ServerProcess {
  public:
   // Starts the server on `db` with extra arguments; waits for its "listening" line.
-  ServerProcess(const std::filesystem::path& db, std::vector<std::string> extra = {});
+  // `file_size_limit` (bytes, 0 for none) makes every file the server
+  // writes stop growing there, as a full disk does.
+  ServerProcess(const std::filesystem::path& db, std::vector<std::string> extra = {}, long file_size_limit = 0);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

@@ -3,6 +3,7 @@
 // by headless Chromium for the page.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -158,6 +159,47 @@ TEST_F(ServiceEndToEnd, AnEntryAnswered200SurvivesKillMinus9) {
   EXPECT_EQ(RawGet(restarted.port(), target).status, 200) << "the resend after the restart is a duplicate";
   const std::string json = Page(restarted.port(), "/r/api/ranking?mode=4");
   EXPECT_EQ(json.find("きえない", json.find("きえない") + 1), std::string::npos);
+}
+
+TEST_F(ServiceEndToEnd, AFullDiskAnswers503AndLeavesTheDatabaseWhole) {
+  { ServerProcess create(db_); }  // the schema, written without a limit
+  std::vector<std::string> accepted;
+  int unavailable = 0;
+  {
+    ServerProcess server(db_, {"--entries-per-minute", "0"}, 256 * 1024);
+    const std::string comment(40, 'x');
+    for (int i = 0; i < 3000 && unavailable < 3; ++i) {
+      const std::string name = "n" + std::to_string(i);
+      const int status =
+          RawGet(server.port(), BuildEntryAddress("/r/", 0, name, 1000 + i, PassCode(1000 + i, 0), comment)).status;
+      if (status == 200) {
+        accepted.push_back(name);
+      } else {
+        EXPECT_EQ(status, 503) << i;
+        ++unavailable;
+      }
+    }
+    EXPECT_EQ(unavailable, 3) << "the file limit was never reached";
+    EXPECT_GT(accepted.size(), 10u) << "entries were stored until the limit";
+    EXPECT_NE(server.Log().find("503"), std::string::npos);
+    EXPECT_EQ(RawGet(server.port(), "/r/index.htm").status, 200) << "the pages still show what is stored";
+    server.Stop(SIGKILL);
+  }
+  ASSERT_FALSE(accepted.empty());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM entries", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), static_cast<int>(accepted.size()))
+      << "every entry answered 200 is kept, no refused one is";
+  sqlite3_finalize(count);
+  sqlite3_close(db);
 }
 
 TEST_F(ServiceEndToEnd, AbuseGetsAClearRefusal) {
