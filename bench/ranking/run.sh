@@ -7,7 +7,7 @@
 # and sqlite3 (tools/install-deps.sh --tests). Everything runs on loopback in a
 # temporary directory and is stopped at the end.
 # Environment: DURATION (seconds per run, default 10), CONNECTIONS (default 64),
-# THREADS (wrk threads, default 2), SERVER_THREADS (service workers, default 8).
+# THREADS (wrk threads, default 2), SERVER_THREADS (service workers, default 64: one per connection).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
@@ -15,7 +15,7 @@ server="$build/src/ranking_server/hebikagi-ranking"
 duration="${DURATION:-10}"
 connections="${CONNECTIONS:-64}"
 wrk_threads="${THREADS:-2}"
-server_threads="${SERVER_THREADS:-8}"
+server_threads="${SERVER_THREADS:-64}"
 [[ -x "$server" ]] || { echo "build the service first: $server is missing" >&2; exit 1; }
 for tool in wrk nginx sqlite3 curl; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh --tests)" >&2; exit 1; }

@@ -14,7 +14,7 @@ namespace hk::ranking_server {
 
 struct ServerOptions {
   std::string listen = "127.0.0.1:8080";  // "ADDRESS:PORT" or "[IPv6]:PORT"; port 0 picks a free one
-  int threads = 8;
+  int threads = 32;  // each blocks while its entry is committed, so more than the cores
   int max_connections = 512;
   int connections_per_address = 32;  // 0 for no limit
   int idle_timeout_seconds = 15;     // a silent connection is closed after this

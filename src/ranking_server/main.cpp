@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "  --prefix /PATH/             where the service lives in the address space (default /r/)\n"
     "  --entries-per-minute N      entry requests one address may make a minute, 0 for\n"
     "                              no limit (default 20)\n"
-    "  --threads N                 worker threads (default 8)\n"
+    "  --threads N                 worker threads (default 32)\n"
     "  --max-connections N         open connections at most (default 512)\n"
     "  --connections-per-address N open connections from one address, 0 for no limit (default 32)\n"
     "  --timeout SECONDS           close connections silent this long; a request must\n"

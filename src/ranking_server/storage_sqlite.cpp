@@ -105,12 +105,13 @@ class SqliteStorage final : public Storage {
   }
 
   InsertResult Insert(const Entry& entry) override {
-    Pending pending{&entry};
+    Pending pending;
+    pending.entry = &entry;
     std::unique_lock lock(queue_mutex_);
     queue_.push_back(&pending);
     while (!pending.done) {
       if (writing_) {
-        queue_done_.wait(lock);
+        pending.wake.wait(lock);
         continue;
       }
       // This thread commits every entry queued so far, its own among them.
@@ -121,8 +122,12 @@ class SqliteStorage final : public Storage {
       WriteBatch(batch);
       lock.lock();
       writing_ = false;
-      for (Pending* p : batch) p->done = true;
-      queue_done_.notify_all();
+      for (Pending* p : batch) {
+        p->done = true;
+        if (p != &pending) p->wake.notify_one();
+      }
+      // The first of those who queued meanwhile writes the next batch.
+      if (!queue_.empty()) queue_.front()->wake.notify_one();
     }
     return pending.result;
   }
@@ -176,9 +181,10 @@ class SqliteStorage final : public Storage {
 
  private:
   struct Pending {
-    const Entry* entry;
+    const Entry* entry = nullptr;
     InsertResult result = InsertResult::kUnavailable;
     bool done = false;
+    std::condition_variable wake;  // its batch is written, or it may write the next one
   };
 
   static std::string ColumnText(sqlite3_stmt* s, int column) {
@@ -284,7 +290,6 @@ class SqliteStorage final : public Storage {
   Statement best_, data_version_;
 
   std::mutex queue_mutex_;
-  std::condition_variable queue_done_;
   std::deque<Pending*> queue_;
   bool writing_ = false;
 
