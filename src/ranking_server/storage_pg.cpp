@@ -1,16 +1,23 @@
 // The PostgreSQL engine: several service instances, on one machine or many,
 // share one database through libpq.
 //
-// Each instance keeps a small pool of connections. A worker thread borrows
-// one for a single statement; every statement is prepared on each connection
-// when it is made. Inserts are single statements in their own transaction
-// with synchronous commit, so an entry is durable when Insert() returns, and
-// concurrent inserts on different connections share a log flush (PostgreSQL
-// commits them in groups).
+// Each instance keeps a small pool of connections; a worker thread borrows
+// one for a single statement, and every statement is prepared on each
+// connection when it is made.
+//
+// Inserts are committed in groups, as on SQLite: a thread that finds a writer
+// turn free takes every entry queued so far and stores them with one
+// statement (arrays of the fields, unnested), which is one transaction with a
+// synchronous commit, so one flush of the log serves the whole group and an
+// entry is durable before Insert() returns. A few writers run at once, each
+// on its own pooled connection, so one group's flush overlaps the next.
 //
 // The same entry sent through two instances at once is stored once because
 // the table has a unique constraint on it and the insert says ON CONFLICT DO
 // NOTHING: the second insert waits for the first to commit and then finds it.
+// Every group is sorted by that key before it is written, so two groups
+// holding some of the same entries wait for each other in one direction only
+// and never deadlock.
 //
 // Page caches: ChangeVersion() is the sum of a few "change stripe" counters in
 // the database, read once per call. Every insert that stores an entry adds 1
@@ -27,15 +34,17 @@
 // made at most a few times a second so that requests are refused at once.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <iterator>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -72,9 +81,12 @@ constexpr int kStripes = 1024;              // connections beyond this share the
 
 constexpr auto kReconnectPause = std::chrono::milliseconds(250);  // between attempts while unreachable
 constexpr auto kBorrowWait = std::chrono::seconds(5);             // all connections busy this long: 503
+constexpr int kPoolSize = 8;     // connections per instance
+constexpr int kWriters = 4;      // groups of inserts written at once, each on its own connection
+constexpr std::size_t kMaxGroup = 256;  // entries per insert statement
 
 // PostgreSQL type numbers for the prepared statements' parameters.
-constexpr Oid kInt4 = 23, kInt8 = 20, kText = 25;
+constexpr Oid kInt4 = 23, kInt4Array = 1007, kInt8Array = 1016, kTextArray = 1009;
 
 enum StatementId { kInsert, kBest, kVersion, kTakeStripe, kAddStripe };
 
@@ -86,14 +98,22 @@ struct StatementText {
 };
 
 const StatementText kStatements[] = {
+    // A group of entries as six arrays, in the order given; answers the
+    // entries that were stored (not found already there).
     {"insert",
      "WITH added AS ("
      "  INSERT INTO entries (mode, name, score, pass, comment, received_at)"
-     "  VALUES ($1, $2, $3, $4, $5, $6)"
-     "  ON CONFLICT (mode, name, score, comment) DO NOTHING RETURNING 1)"
-     " UPDATE change_stripes SET changes = changes + 1"
-     " WHERE stripe = $7 AND EXISTS (SELECT 1 FROM added)",
-     {kInt4, kText, kInt4, kInt4, kText, kInt8, kInt4}},
+     "  SELECT mode, name, score, pass, comment, received_at"
+     "  FROM unnest($1::integer[], $2::text[], $3::integer[], $4::integer[], $5::text[], $6::bigint[])"
+     "    WITH ORDINALITY AS e (mode, name, score, pass, comment, received_at, n)"
+     "  ORDER BY n"
+     "  ON CONFLICT (mode, name, score, comment) DO NOTHING"
+     "  RETURNING mode, name, score, comment),"
+     " bump AS ("
+     "  UPDATE change_stripes SET changes = changes + 1"
+     "  WHERE stripe = $7 AND EXISTS (SELECT 1 FROM added))"
+     " SELECT mode, name, score, comment FROM added",
+     {kInt4Array, kTextArray, kInt4Array, kInt4Array, kTextArray, kInt8Array, kInt4}},
     {"best",
      "SELECT id, mode, name, score, pass, comment, received_at FROM entries"
      " WHERE mode = $1 ORDER BY score DESC, id LIMIT $2",
@@ -170,14 +190,28 @@ class PostgresStorage final : public Storage {
   }
 
   InsertResult Insert(const Entry& entry) override {
-    try {
-      Lease lease(*this);
-      Result r = lease.Run(kInsert, {std::to_string(entry.mode), entry.name, std::to_string(entry.score),
-                                     std::to_string(entry.pass), entry.comment, std::to_string(entry.received_at)});
-      return std::string_view(PQcmdTuples(r.get())) == "1" ? InsertResult::kInserted : InsertResult::kDuplicate;
-    } catch (const StorageUnavailable&) {
-      return InsertResult::kUnavailable;
+    Pending pending{&entry};
+    std::unique_lock lock(queue_mutex_);
+    queue_.push_back(&pending);
+    while (!pending.done) {
+      if (writers_ >= kWriters || queue_.empty()) {
+        group_done_.wait(lock);
+        continue;
+      }
+      // This thread writes the entries queued so far (its own among them,
+      // unless another writer took it already).
+      ++writers_;
+      const std::size_t n = std::min(queue_.size(), kMaxGroup);
+      std::vector<Pending*> group(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+      lock.unlock();
+      WriteGroup(group);
+      lock.lock();
+      --writers_;
+      for (Pending* p : group) p->done = true;
+      group_done_.notify_all();
     }
+    return pending.result;
   }
 
   std::vector<StoredEntry> Best(int mode, int limit) override {
@@ -212,6 +246,12 @@ class PostgresStorage final : public Storage {
   std::string EngineName() const override { return "postgresql"; }
 
  private:
+  struct Pending {
+    const Entry* entry;
+    InsertResult result = InsertResult::kUnavailable;
+    bool done = false;
+  };
+
   struct Slot {
     PGconn* conn = nullptr;
     int stripe = kStripes;
@@ -260,6 +300,66 @@ class PostgresStorage final : public Storage {
     PostgresStorage& storage_;
     Slot& slot_;
   };
+
+  // Stores a group of entries with one statement: all of them, or (on any
+  // failure) none, and then all are answered kUnavailable.
+  void WriteGroup(std::vector<Pending*>& group) {
+    auto key = [](const Pending* p) {
+      const Entry& e = *p->entry;
+      return std::tie(e.mode, e.name, e.score, e.comment);
+    };
+    // Sorted by the unique key, equal entries keep their order of arrival.
+    std::stable_sort(group.begin(), group.end(), [&](const Pending* a, const Pending* b) { return key(a) < key(b); });
+    std::string modes, names, scores, passes, comments, received;
+    for (const Pending* p : group) {
+      const Entry& e = *p->entry;
+      AppendNumber(modes, e.mode);
+      AppendText(names, e.name);
+      AppendNumber(scores, e.score);
+      AppendNumber(passes, e.pass);
+      AppendText(comments, e.comment);
+      AppendNumber(received, e.received_at);
+    }
+    try {
+      Lease lease(*this);
+      Result r = lease.Run(kInsert, {Close(modes), Close(names), Close(scores), Close(passes), Close(comments),
+                                     Close(received)});
+      // The first of equal entries in the group is the one that was stored,
+      // if any was; the others are duplicates.
+      std::vector<bool> stored(static_cast<std::size_t>(r.Rows()), false);
+      for (Pending* p : group) {
+        p->result = InsertResult::kDuplicate;
+        const Entry& e = *p->entry;
+        for (int i = 0; i < r.Rows(); ++i) {
+          if (!stored[static_cast<std::size_t>(i)] && r.Int(i, 0) == e.mode && r.Text(i, 1) == e.name &&
+              r.Int(i, 2) == e.score && r.Text(i, 3) == e.comment) {
+            stored[static_cast<std::size_t>(i)] = true;
+            p->result = InsertResult::kInserted;
+            break;
+          }
+        }
+      }
+    } catch (const StorageUnavailable&) {
+      for (Pending* p : group) p->result = InsertResult::kUnavailable;
+    }
+  }
+
+  // Array literals for the insert's parameters: numbers as they are, texts
+  // in double quotes with backslash before '"' and '\'.
+  template <typename Number>
+  static void AppendNumber(std::string& array, Number n) {
+    array += array.empty() ? '{' : ',';
+    array += std::to_string(n);
+  }
+  static void AppendText(std::string& array, const std::string& text) {
+    array += array.empty() ? "{\"" : ",\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') array += '\\';
+      array += c;
+    }
+    array += '"';
+  }
+  static std::string Close(const std::string& array) { return array + '}'; }
 
   PGconn* Connect() {
     // Defaults come before the caller's string so that it may override them;
@@ -407,35 +507,43 @@ class PostgresStorage final : public Storage {
     std::lock_guard lock(mutex_);
     slot.broken = false;
     if (was_broken) ++reconnects_;
-    if (unreachable_reported_) {
-      unreachable_reported_ = false;
+    if (failing_) {
+      failing_ = false;
       std::fprintf(stderr, "postgresql: connected again\n");
     }
   }
 
-  // One log line when the database becomes unreachable, not one per request.
+  // Failures go to the log at most once a second, not once per request.
   void Report(const std::string& error) {
     std::lock_guard lock(mutex_);
-    if (unreachable_reported_) return;
-    unreachable_reported_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    failing_ = true;
+    if (now - last_report_ < std::chrono::seconds(1)) return;
+    last_report_ = now;
     std::fprintf(stderr, "%s\n", error.c_str());
   }
 
   const std::string conninfo_;
   std::vector<Slot> slots_;  // never resized after construction: leases hold references
 
+  std::mutex queue_mutex_;
+  std::condition_variable group_done_;
+  std::deque<Pending*> queue_;
+  int writers_ = 0;
+
   std::mutex mutex_;  // guards the slots' busy/broken flags and the fields below
   std::condition_variable slot_free_;
   std::chrono::steady_clock::time_point retry_after_{};
   std::string last_error_;
   std::int64_t reconnects_ = 0;
-  bool unreachable_reported_ = false;
+  bool failing_ = false;
+  std::chrono::steady_clock::time_point last_report_{};
 };
 
 }  // namespace
 
 std::unique_ptr<Storage> MakePostgresStorage(const std::string& conninfo) {
-  return std::make_unique<PostgresStorage>(conninfo, 8);
+  return std::make_unique<PostgresStorage>(conninfo, kPoolSize);
 }
 
 }  // namespace hk::ranking_server

@@ -127,6 +127,30 @@ TEST(PostgresStorage, TwoInstancesStoreEachEntryOnceAndSeeEachOthersChanges) {
   EXPECT_EQ(best[0].entry.received_at, 1'800'007'000);
 }
 
+// Entries written together travel as array literals: texts with the
+// characters that mean something there come back exactly.
+TEST(PostgresStorage, TextsComeBackExactlyFromAGroupOfEntries) {
+  const std::string uri = PgScratch::Shared().NewDatabase();
+  auto s = Open(uri);
+  const std::vector<std::string> texts = {"", "NULL", "\"", "\\", "a,b", "{x}", "\\\"}{,", " 空白 ", "'); DROP TABLE entries;--",
+                                          "ｻﾊﾞｲﾊﾞﾙ～ー"};
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    threads.emplace_back([&, i] {
+      EXPECT_EQ(s->Insert(MakeEntry(4, texts[i].empty() ? "x" : texts[i], 500 + static_cast<int>(i), texts[i])),
+                InsertResult::kInserted);
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto best = s->Best(4, 100);
+  ASSERT_EQ(best.size(), texts.size());
+  for (const StoredEntry& e : best) {
+    const std::string& text = texts[static_cast<std::size_t>(e.entry.score - 500)];
+    EXPECT_EQ(e.entry.comment, text);
+    EXPECT_EQ(e.entry.name, text.empty() ? "x" : text);
+  }
+}
+
 TEST(PostgresStorage, AnUnreachableDatabaseRefusesToOpen) {
   auto s = MakeStorage("postgresql://hebikagi@/hebikagi?host=/nonexistent-hk-socket-dir&connect_timeout=2");
   EXPECT_THROW(s->Open(), StorageUnavailable);
