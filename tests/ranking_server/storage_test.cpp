@@ -1,5 +1,5 @@
-// The SQLite engine: stored once, ranking order, durable across a reopen,
-// forward migration, and a refusal of a newer schema.
+// The storage engines: stored once, ranking order, durable across a reopen
+// (on every engine built in); the SQLite file's migration and locking.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "ranking_server/storage.h"
+#ifdef HEBIKAGI_POSTGRESQL
+#include "ranking_pg/pg_scratch.h"
+#endif
 
 namespace hk::ranking_server {
 namespace {
@@ -47,7 +50,27 @@ class SqliteStorageTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(SqliteStorageTest, StoresOnceRanksByScoreThenAgeAndKeepsAcrossReopen) {
+// The cases every engine must pass, on each engine built in: path_ is then a
+// fresh PostgreSQL database instead of a file.
+class StorageTest : public SqliteStorageTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    SqliteStorageTest::SetUp();
+#ifdef HEBIKAGI_POSTGRESQL
+    if (GetParam() == "postgresql") path_ = hk::test::PgScratch::Shared().NewDatabase();
+#endif
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StorageTest,
+                         ::testing::Values("sqlite"
+#ifdef HEBIKAGI_POSTGRESQL
+                                           , "postgresql"
+#endif
+                                           ),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(StorageTest, StoresOnceRanksByScoreThenAgeAndKeepsAcrossReopen) {
   {
     auto s = OpenStorage();
     const std::int64_t v0 = s->ChangeVersion();
@@ -74,7 +97,7 @@ TEST_F(SqliteStorageTest, StoresOnceRanksByScoreThenAgeAndKeepsAcrossReopen) {
   EXPECT_TRUE(s->Best(3, 100).empty());
 }
 
-TEST_F(SqliteStorageTest, ConcurrentInsertsAreEachStoredOnce) {
+TEST_P(StorageTest, ConcurrentInsertsAreEachStoredOnce) {
   auto s = OpenStorage();
   std::vector<std::thread> threads;
   std::atomic<int> inserted{0}, duplicates{0};
