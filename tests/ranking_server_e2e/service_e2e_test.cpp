@@ -321,3 +321,28 @@ TEST_F(ServiceEndToEnd, ThePageLoadsInHeadlessChromiumWithoutScriptOrPolicyError
 
 }  // namespace
 }  // namespace hk
+
+namespace hk {
+namespace {
+
+TEST(RankingProgram, HelpVersionAndBadArguments) {
+  const std::string program = HK_RANKING_SERVER;
+  std::string out;
+  FILE* p = popen((program + " --help 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0);
+  for (const char* option : {"--listen", "--db", "--prefix", "--entries-per-minute", "--timeout"}) {
+    EXPECT_NE(out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(system((program + " --version >/dev/null").c_str()), 0);
+  for (const char* bad : {"--listen nowhere", "--prefix r", "--prefix /../", "--threads 0", "--bogus", "stray"}) {
+    const int status = system((program + " " + bad + " 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace hk
