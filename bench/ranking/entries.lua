@@ -7,6 +7,19 @@ local m3 = tonumber(os.getenv("PASS_M3"))
 local prefix = os.getenv("PREFIX") or "/r/"
 local run = os.getenv("RUN_ID") or "0"
 
+-- With RATE (entries a second in all) and CONNECTIONS set, each connection
+-- pauses between its requests so that together they offer about RATE: the
+-- latency then shows the service at that load rather than at saturation
+-- (at saturation, 64 busy connections wait 64 / throughput on average).
+local rate = tonumber(os.getenv("RATE") or "")
+local connections = tonumber(os.getenv("CONNECTIONS") or "")
+if rate and connections then
+  local pause = math.max(0, math.floor(connections * 1000 / rate) - 1)
+  function delay()
+    return pause
+  end
+end
+
 local threads = 0
 function setup(thread)
   threads = threads + 1

@@ -103,19 +103,27 @@ printf "service  %10.0f page views/s   p99 %s\n" "$service_rps" "$(awk '$1=="99%
 printf "nginx    %10.0f page views/s   p99 %s\n" "$nginx_rps" "$(awk '$1=="99%"{print $2}' <<<"$nginx_out")"
 echo "ratio service/nginx: $ratio (goal at least 0.50)"
 
-echo "== entries: distinct valid entries, $connections connections, ${duration}s"
-before=$(sqlite3 "$work/ranking.sqlite3" "SELECT count(*) FROM entries")
-entry_out=$(wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" --latency -s "$root/bench/ranking/entries.lua" "$base")
-after=$(sqlite3 "$work/ranking.sqlite3" "SELECT count(*) FROM entries")
-non2xx=$(sed -n 's/.*Non-2xx or 3xx responses: *\([0-9]*\).*/\1/p' <<<"$entry_out")
-seconds=$(sed -n 's/.*requests in \([0-9.]*\)\(m\?s\).*/\1 \2/p' <<<"$entry_out")
-stored=$((after - before))
-python3 - "$stored" "$seconds" "${non2xx:-0}" <<'PY'
+run_count=0
+entries() {  # $1: label; RATE in the environment paces the connections
+  local before after out non2xx seconds
+  before=$(sqlite3 "$work/ranking.sqlite3" "SELECT count(*) FROM entries")
+  run_count=$((run_count + 1))
+  out=$(RUN_ID="$$x$run_count" CONNECTIONS="$connections" wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" --latency \
+        -s "$root/bench/ranking/entries.lua" "$base")
+  after=$(sqlite3 "$work/ranking.sqlite3" "SELECT count(*) FROM entries")
+  non2xx=$(sed -n 's/.*Non-2xx or 3xx responses: *\([0-9]*\).*/\1/p' <<<"$out")
+  seconds=$(sed -n 's/.*requests in \([0-9.]*\)\(m\?s\).*/\1 \2/p' <<<"$out")
+  python3 - "$1" "$((after - before))" "$seconds" "${non2xx:-0}" "$(awk '$1=="50%"{print $2}' <<<"$out")" \
+    "$(awk '$1=="90%"{print $2}' <<<"$out")" "$(awk '$1=="99%"{print $2}' <<<"$out")" <<'PY'
 import sys
-stored = int(sys.argv[1]); value, unit = sys.argv[2].split(); non2xx = int(sys.argv[3])
+label, stored, seconds, non2xx, p50, p90, p99 = sys.argv[1:]
+value, unit = seconds.split()
 secs = float(value) / (1000 if unit == "ms" else 1)
-print(f"stored   {stored / secs:10.0f} entries/s  ({stored} new rows in {secs:.1f}s, {non2xx} refused)  (goal 2000/s)")
+print(f"{label:<26} {int(stored) / secs:8.0f} entries/s stored ({stored} new rows, {non2xx} refused)"
+      f"  latency p50 {p50}  p90 {p90}  p99 {p99}")
 PY
-awk '$1=="50%"||$1=="90%"||$1=="99%"{printf "latency %s %s\n", $1, $2}' <<<"$entry_out"
-echo "   (goal p99 under 10ms)"
+}
+echo "== entries: distinct valid entries, $connections connections, ${duration}s each (goal 2000/s, p99 under 10ms)"
+RATE="" entries "as fast as they go"
+RATE=2000 entries "paced to 2000/s at most"
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
