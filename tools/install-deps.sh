@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config
           libmicrohttpd-dev libsqlite3-dev libpq-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
-             chromium wrk nginx-light
+             chromium wrk nginx-light sqlite3 curl
              postgresql)  # postgresql: tools/pg-scratch, a throw-away database server for the tests
 fi
 
