@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "\n"
     "  --listen ADDRESS:PORT       address to listen on (default 127.0.0.1:8080;\n"
     "                              0.0.0.0:8080 for every network, port 0 for any free port)\n"
-    "  --db DATABASE               SQLite database file (default ranking.sqlite3)\n"
+    "  --db DATABASE               SQLite database file (default ranking.sqlite3), or a\n"
+    "                              postgresql://... address in builds with PostgreSQL\n"
     "  --prefix /PATH/             where the service lives in the address space (default /r/)\n"
     "  --entries-per-minute N      entry requests one address may make a minute, 0 for\n"
     "                              no limit (default 20)\n"
@@ -47,6 +48,15 @@ bool ParseCount(std::string_view text, int min, int max, int& value) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
   value = std::stoi(std::string(text));
   return value >= min && value <= max;
+}
+
+// The database as the log may show it: no password of an address.
+std::string ShownDatabase(const std::string& database) {
+  const std::size_t scheme = database.find("://");
+  if (scheme == std::string::npos) return database;
+  const std::size_t at = database.find('@', scheme + 3);
+  if (at == std::string::npos) return database;
+  return database.substr(0, scheme + 3) + "***" + database.substr(at);
 }
 
 int Fail(const std::string& message) {
@@ -139,7 +149,7 @@ int main(int argc, char** argv) {
     http.Start();
     std::fprintf(stderr, "hebikagi-ranking %s: listening on port %d, prefix %s, %s database %s\n",
                  hk::settings::kVersionText, http.port(), service_options.prefix.c_str(),
-                 storage->EngineName().c_str(), database.c_str());
+                 storage->EngineName().c_str(), ShownDatabase(database).c_str());
     std::fflush(stderr);
     int signal_number = 0;
     while (sigwait(&stop_signals, &signal_number) != 0) {
