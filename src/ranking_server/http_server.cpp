@@ -201,7 +201,10 @@ struct HttpServer::Impl {
     return r;
   }
 
+  // Answers the request. Only from here on is the connection busy: until
+  // then the watchdog's time limit also covers a body sent slowly.
   MHD_Result Queue(MHD_Connection* connection, RequestState& state, const Response& response) {
+    SetBusy(connection, true);
     state.status = response.status;
     state.note = response.log_note;
     state.body = response.body ? response.body : std::make_shared<const std::string>();
@@ -247,7 +250,6 @@ struct HttpServer::Impl {
       state->address = AddressOf(connection);
       state->counted = true;
       self->in_flight.fetch_add(1);
-      self->SetBusy(connection, true);
 
       // Refusals are answered at once, which also closes the connection.
       if (state->target.size() > self->options.max_head_bytes) {

@@ -231,34 +231,35 @@ TEST_F(ServiceEndToEnd, AbuseGetsAClearRefusal) {
   EXPECT_NE(page.find("&lt;script&gt;0"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
 
-  // A slow drip: one byte of the head every 300 ms is cut off after the
-  // request time (two thirds of --timeout 3, so 2 s), long before the 40
-  // bytes are through.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  const std::string drip = "GET /r/index.htm HTTP/1.1\r\nHost: x\r\nX-Drip: ";
-  std::size_t sent = 0;
-  bool cut = false;
-  for (int i = 0; i < 40 && !cut; ++i) {
-    const char c = i < static_cast<int>(drip.size()) ? drip[static_cast<std::size_t>(i)] : 'd';
-    if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
-      cut = true;
-      break;
+  // A slow drip: one byte every 300 ms, of the head or of a body, is cut off
+  // after the request time (two thirds of --timeout 3, so 2 s), long before
+  // the 40 bytes are through.
+  const auto drip = [port](const std::string& start) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return std::size_t{0};
+    if (!start.empty()) send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    const std::string head = "GET /r/index.htm HTTP/1.1\r\nHost: x\r\nX-Drip: ";
+    std::size_t sent = 0;
+    for (int i = 0; i < 40; ++i) {
+      const char c = start.empty() && i < static_cast<int>(head.size()) ? head[static_cast<std::size_t>(i)] : 'd';
+      if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+      ++sent;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 300) > 0) {
+        char buf[256];
+        if (recv(fd, buf, sizeof buf, 0) <= 0) break;
+      }
     }
-    ++sent;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 300) > 0) {
-      char buf[256];
-      if (recv(fd, buf, sizeof buf, 0) <= 0) cut = true;
-    }
-  }
-  close(fd);
-  EXPECT_TRUE(cut) << "a slow-drip client is cut off; bytes sent: " << sent;
-  EXPECT_LT(sent, 40u);
+    close(fd);
+    return sent;
+  };
+  EXPECT_LT(drip(""), 40u) << "a head sent slowly is cut off";
+  EXPECT_LT(drip("GET /r/index.htm HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n"), 40u)
+      << "a body sent slowly is cut off";
   EXPECT_NE(server.Log().find("cut off"), std::string::npos) << server.Log();
 }
 
