@@ -20,9 +20,16 @@ bool PathCharacter(char c) {
 }
 
 int LocalDay(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+  // localtime_r takes a process-wide lock; each thread keeps the last answer.
+  thread_local std::time_t last_time = -1;
+  thread_local int last_day = 0;
+  if (t != last_time) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    last_day = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    last_time = t;
+  }
+  return last_day;
 }
 
 void AddPageHeaders(Response& r) {
