@@ -1,5 +1,6 @@
 // A busy frame on the real back surface, presented through SDL: the rotated
-// title picture, sprites, the play screen's texts and time bar.
+// title picture, sprites, the play screen's texts and time bar; and the
+// present pass alone (conversion and scaling into a 32-bit screen).
 // Run with SDL_VIDEODRIVER=offscreen for a headless measurement.
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "media/present_pass.h"
 #include "media/sdl/sdl_media.h"
 #include "media/soft_display.h"
 #include "text/cp932.h"
@@ -24,11 +27,8 @@ struct Rig {
   bool ok = false;
 
   Rig() {
-    // The software renderer straight into the window's framebuffer: the
-    // presentation the game falls back to without a GPU. (By default SDL
-    // would emulate the framebuffer with OpenGL, here Mesa's CPU rasteriser.)
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The presenter picks its path as in the game: without a GPU, the
+    // window surface.
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return;
     auto font = FindJapaneseGothicFont();
     if (!font) return;
@@ -112,6 +112,51 @@ void BM_DrawFrameOnly(benchmark::State& state) {
   for (auto _ : state) BusyFrame(*rig.display, frame++);
 }
 BENCHMARK(BM_DrawFrameOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The present pass alone on the busy frame, as a full screen of 1024x768
+// (scale 1.6) or 1280x960 (2) or the 640x480 window gets it: every frame
+// whole (range(2) == 1), or only the bands that changed from the frame
+// before, as the game sends them.
+void BM_PresentPass(benchmark::State& state) {
+  static Rig& rig = *new Rig;
+  if (!rig.ok) {
+    state.SkipWithError("no display or no Japanese font");
+    return;
+  }
+  const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
+  const bool whole = state.range(1) == 1;
+  PresentPass pass;
+  pass.Configure(w, h, PixelLayout{16, 8, 0, 0});
+  std::vector<std::uint32_t> screen(static_cast<std::size_t>(w) * h);
+  FrameChanges changes;
+  std::vector<PixelRect> written;
+  // Two frames a step apart, as the title shows them.
+  BackSurface frames[2];
+  for (int i = 0; i < 2; ++i) {
+    BusyFrame(*rig.display, 100 + i);
+    frames[i] = rig.display->Surface();
+  }
+  long pixels = 0;
+  int i = 0;
+  for (auto _ : state) {
+    const BackSurface& f = frames[i++ & 1];
+    const auto& bands = changes.Update(f.Pixels());
+    written.clear();
+    if (whole) {
+      pass.RenderAll(f.Pixels(), screen.data(), w * 4, written);
+    } else {
+      pass.Render(f.Pixels(), screen.data(), w * 4, bands, written);
+    }
+    for (const PixelRect& r : written) pixels += long(r.w) * r.h;
+    benchmark::DoNotOptimize(screen.data());
+  }
+  state.counters["pixels/frame"] = benchmark::Counter(double(pixels) / double(state.iterations()));
+}
+BENCHMARK(BM_PresentPass)
+    ->ArgsProduct({{640, 1024, 1280}, {0, 1}})
+    ->ArgNames({"width", "whole"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
 
 }  // namespace
 }  // namespace hk

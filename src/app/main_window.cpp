@@ -108,6 +108,7 @@ gboolean OnQuitSignal(gpointer) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
+  if (!gdk_display_get_default()) return G_SOURCE_CONTINUE;  // GTK not started: no box or dialog is open
   GList* windows = gtk_window_list_toplevels();
   for (GList* w = windows; w; w = w->next) {
     if (GTK_IS_DIALOG(w->data)) {
@@ -258,6 +259,7 @@ void MainWindow::RunSubmissionDialog() {
     return;
   }
 #if HK_RANKING_DIALOG_READY
+  gtk_init_check(nullptr, nullptr);  // GTK starts with the first box or dialog
   hk::RunSubmissionDialog(records_);
 #endif
 }
@@ -270,6 +272,8 @@ void MainWindow::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: Terminate(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED: presenter_.Repaint(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED: active_ = false; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -321,7 +325,6 @@ void MainWindow::HandleKeyDown(const SDL_KeyboardEvent& key) {
 
 int RunApp(AppOptions options) {
   std::setlocale(LC_ALL, "");
-  gtk_init_check(nullptr, nullptr);  // message boxes and the submission dialog
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Keys reach the game straight from the layout, never through an input
   // method: SDL opens no X input method (the GTK dialog still uses the

@@ -48,6 +48,7 @@ class MainWindow : public WindowHost {
   Game& GetGame() { return *game_; }
   Records& GetRecords() { return records_; }
   std::uint64_t FramesRun() const { return framesRun_; }
+  PresentPath Path() const { return presenter_.Path(); }
 
   // WindowHost
   bool TimerEnabled() const override { return timer_.Enabled(); }

@@ -52,15 +52,21 @@ SoftwareDisplay::CachedText& SoftwareDisplay::Lookup(std::string_view text) {
     lru_.splice(lru_.end(), lru_, it->second.lru);
     return it->second;
   }
-  if (cache_.size() >= kCacheLimit) {
-    cache_.erase(lru_.front());
-    lru_.pop_front();
-  }
+  while (!lru_.empty() && cache_.size() >= kCacheEntries) Evict();
   lru_.push_back(key);
   CachedText& entry = cache_[key];
   entry.utf16 = Cp932ToUtf16Lossy(text);
   entry.lru = std::prev(lru_.end());
   return entry;
+}
+
+void SoftwareDisplay::Evict() {
+  auto it = cache_.find(lru_.front());
+  if (it != cache_.end()) {
+    if (it->second.mask) cacheBytes_ -= it->second.mask->alpha.size();
+    cache_.erase(it);
+  }
+  lru_.pop_front();
 }
 
 int SoftwareDisplay::TextWidth(std::string_view text) {
@@ -75,8 +81,11 @@ void SoftwareDisplay::DrawText(int x, int y, std::string_view text) {
   CachedText& entry = Lookup(text);
   if (!entry.mask) {
     entry.mask = std::make_unique<AlphaMask>(rasterizer_.Render(entry.utf16, PointsToPixels(textPoints_)));
+    cacheBytes_ += entry.mask->alpha.size();
   }
   surface_.BlendMask(*entry.mask, x, y, textColour_);
+  // The text just drawn is the most recent and stays.
+  while (cacheBytes_ > kCacheBytes && lru_.size() > 1) Evict();
 }
 
 void SoftwareDisplay::FillRoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,

@@ -77,10 +77,22 @@ class SoftwareDisplay : public DisplayServices {
   bool open_ = false;
   int textPoints_ = 12;
   Colour textColour_ = clBlack;
-  // Rendered texts by size and code page 932 bytes, least recently used first out.
+  // Rendered texts by size and code page 932 bytes, least recently used
+  // first out once there are more than kCacheEntries of them or their masks
+  // pass kCacheBytes. A frame draws about twenty texts; the game's whole
+  // repertoire (menus, boards, the phrases met so far at their sizes) stays
+  // well under both, so in practice nothing is rendered twice, while a long
+  // run cannot grow it past about 2 MB.
   std::unordered_map<std::string, CachedText> cache_;
   std::list<std::string> lru_;
-  static constexpr std::size_t kCacheLimit = 1024;
+  std::size_t cacheBytes_ = 0;
+  void Evict();
+
+ public:
+  static constexpr std::size_t kCacheEntries = 512;
+  static constexpr std::size_t kCacheBytes = 2u << 20;
+  std::size_t CachedTexts() const { return cache_.size(); }
+  std::size_t CachedBytes() const { return cacheBytes_; }
 };
 
 }  // namespace hk

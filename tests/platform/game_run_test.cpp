@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -136,7 +137,15 @@ TEST_F(GameRun, StartsWithoutRecordsRunsFramesAndLeavesByEsc) {
     }
     if (w.FramesRun() > 2000) w.Terminate();  // never hang
   };
+  PresentPath path = PresentPath::WindowSurface;
+  auto idle = o.onIdle;
+  o.onIdle = [&](MainWindow& w) {
+    path = w.Path();
+    idle(w);
+  };
   EXPECT_EQ(RunApp(o), 0);
+  // No GPU here: the window surface, unless SDL_RENDER_DRIVER names a renderer.
+  EXPECT_EQ(path, std::getenv("SDL_RENDER_DRIVER") ? PresentPath::Renderer : PresentPath::WindowSurface);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "ファイルが見つかりません");
   EXPECT_TRUE(toggledBack);

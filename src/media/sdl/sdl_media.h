@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "media/services.h"
+#include "media/present_pass.h"
 #include "media/soft_display.h"
 
 namespace hk {
@@ -43,34 +44,64 @@ class TtfRasterizer : public TextRasterizer {
   std::map<int, TTF_Font*> fonts_;
 };
 
+// How frames reach the screen. A real GPU takes them through SDL's
+// accelerated renderer; without one (no accelerated renderer, or OpenGL only
+// from a software rasteriser such as llvmpipe) they are converted straight
+// into the window's own surface (XShm on X11) and no OpenGL is loaded.
+enum class PresentPath { WindowSurface, Renderer };
+
 class SdlPresenter : public Presenter {
  public:
   SdlPresenter();
   ~SdlPresenter() override;
 
-  // Creates (or re-dresses) the window in the given state with a new renderer
-  // and frame texture. Throws DisplayError when that fails.
+  // Creates (or re-dresses) the window in the given state and makes ready
+  // the way frames reach it. Throws DisplayError when that fails.
   void Open(bool fullScreen, const std::string& captionUtf8);
   // Frees the renderer and texture; the window stays for the next Open.
   void Close();
   void DestroyWindow();
   SDL_Window* Window() const { return window_; }
+  PresentPath Path() const { return path_; }
   // The renderer lost its textures or device: rebuild on the next Ready().
   void MarkLost() { lost_ = true; }
+  // The window was resized or uncovered: the next frame is sent whole, and
+  // the last one is shown again at once.
+  void Repaint();
+  // The rectangles the last Present handed to the screen (none when the
+  // frame was the same as the one before).
+  const std::vector<SDL_Rect>& LastUpdate() const { return update_; }
 
   bool Ready() override;
   void Present(const BackSurface& surface) override;
 
  private:
+  PresentPath ChoosePath();
   bool CreateRenderer();
+  bool RendererIsSoftware();
+  void PresentToSurface(const std::uint16_t* pixels);
+  void PresentToRenderer(const std::uint16_t* pixels);
   void Show();  // the frame texture to the screen, letterboxed
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool lost_ = false;
+  bool pathChosen_ = false;
+  bool userRenderer_ = false;  // SDL_RENDER_DRIVER named one
+  PresentPath path_ = PresentPath::WindowSurface;
   bool directUpload_ = false;  // the texture is RGB565: no conversion
-  std::vector<std::uint32_t> rgb565ToArgb_;  // 16-bit pixel -> texture pixel
+  std::vector<std::uint32_t> rgb565ToArgb_;  // 16-bit pixel -> texture pixel (software renderer)
   Uint32 lutFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  // The window-surface path.
+  FrameChanges changes_;
+  PresentPass pass_;
+  bool sendWhole_ = true;
+  bool haveFrame_ = false;
+  SDL_Surface* lastSurface_ = nullptr;
+  int lastWidth_ = 0, lastHeight_ = 0;
+  std::vector<PixelRect> written_;
+  std::vector<SDL_Rect> update_;
+  std::vector<std::uint32_t> scratch_;  // for a window format the pass cannot write
 };
 
 // Loads the pictures from `dir` in item order; a picture that cannot be read

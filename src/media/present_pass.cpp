@@ -1,0 +1,255 @@
+#include "media/present_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hk {
+namespace {
+
+constexpr int kRowBytes = kSurfaceWidth * static_cast<int>(sizeof(std::uint16_t));
+// Changed rows this close together go into one band: a few unchanged rows
+// cost less to send again than another rectangle does.
+constexpr int kJoinRows = 8;
+// A whole factor is taken when its picture is at least this share (in
+// thousandths) of the largest 4:3 picture: sharp pixels for slightly wider bars.
+constexpr int kWholeSnap = 970;
+
+// Mixes two 32-bit pixels byte by byte, `w` (0..256) parts of b.
+inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t v = 256 - w;
+  const std::uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// First and last differing pixel of two rows, compared 4 pixels at a time.
+void DiffSpan(const std::uint16_t* a, const std::uint16_t* b, int& first, int& last) {
+  constexpr int kWords = kSurfaceWidth / 4;
+  auto word = [](const std::uint16_t* p, int i) {
+    std::uint64_t w;
+    std::memcpy(&w, p + 4 * i, sizeof w);
+    return w;
+  };
+  int i = 0;
+  while (i < kWords && word(a, i) == word(b, i)) ++i;
+  int j = kWords - 1;
+  while (j > i && word(a, j) == word(b, j)) --j;
+  first = 4 * i;
+  last = 4 * j + 3;
+  while (first < last && a[first] == b[first]) ++first;
+  while (last > first && a[last] == b[last]) --last;
+}
+
+// Builds a column or row map from `src` source pixels to `out` picture pixels.
+void BuildMap(int src, int out, std::vector<std::uint16_t>& index, std::vector<std::uint16_t>& weight) {
+  index.assign(static_cast<std::size_t>(out), 0);
+  weight.assign(static_cast<std::size_t>(out), 0);
+  for (int x = 0; x < out; ++x) {
+    if (out < src) {
+      // Smaller than the surface: the source pixel under each centre.
+      index[x] = static_cast<std::uint16_t>(std::min<long>(src - 1, (2L * x + 1) * src / (2L * out)));
+      continue;
+    }
+    // Output pixel x covers [x, x + 1) * src / out of the source; in units
+    // of 1/out that is [x * src, (x + 1) * src).
+    const long begin = static_cast<long>(x) * src, end = begin + src;
+    const long i = begin / out;
+    const long edge = (i + 1) * out;
+    index[x] = static_cast<std::uint16_t>(i);
+    if (end > edge && i + 1 < src) weight[x] = static_cast<std::uint16_t>(((end - edge) * 256 + src / 2) / src);
+  }
+}
+
+}  // namespace
+
+PixelRect LetterboxRect(int outW, int outH) {
+  if (outW <= 0 || outH <= 0) return {};
+  PixelRect r;
+  if (static_cast<long>(outW) * 3 >= static_cast<long>(outH) * 4) {
+    r.h = outH;
+    r.w = static_cast<int>(static_cast<long>(outH) * 4 / 3);
+  } else {
+    r.w = outW;
+    r.h = static_cast<int>(static_cast<long>(outW) * 3 / 4);
+  }
+  r.x = (outW - r.w) / 2;
+  r.y = (outH - r.h) / 2;
+  return r;
+}
+
+FrameChanges::FrameChanges() : last_(static_cast<std::size_t>(kSurfaceWidth) * kSurfaceHeight, 0) {}
+
+const std::vector<PixelRect>& FrameChanges::Update(const std::uint16_t* frame) {
+  bands_.clear();
+  if (!valid_) {
+    if (frame != last_.data()) std::memcpy(last_.data(), frame, last_.size() * sizeof(std::uint16_t));
+    valid_ = true;
+    bands_.push_back({0, 0, kSurfaceWidth, kSurfaceHeight});
+    return bands_;
+  }
+  int top = -1, lastRow = -1, left = 0, right = 0;
+  auto flush = [&] {
+    if (top >= 0) bands_.push_back({left, top, right - left, lastRow + 1 - top});
+  };
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    const std::uint16_t* now = frame + static_cast<std::size_t>(y) * kSurfaceWidth;
+    std::uint16_t* before = last_.data() + static_cast<std::size_t>(y) * kSurfaceWidth;
+    if (std::memcmp(now, before, kRowBytes) == 0) continue;
+    int first = 0, last = 0;
+    DiffSpan(now, before, first, last);
+    std::memcpy(before + first, now + first, static_cast<std::size_t>(last + 1 - first) * sizeof(std::uint16_t));
+    if (top >= 0 && y - lastRow <= kJoinRows) {
+      left = std::min(left, first);
+      right = std::max(right, last + 1);
+    } else {
+      flush();
+      top = y;
+      left = first;
+      right = last + 1;
+    }
+    lastRow = y;
+  }
+  flush();
+  return bands_;
+}
+
+Rgb565Converter::Rgb565Converter(PixelLayout layout) {
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    // High byte RRRRRGGG: red, the top three green bits (and the two that
+    // widening repeats at the bottom). Low byte GGGBBBBB: the other three
+    // green bits and blue.
+    const std::uint32_t r5 = byte >> 3, gTop = byte & 7u;
+    const std::uint32_t r8 = (r5 << 3) | (r5 >> 2);
+    const std::uint32_t gHigh = (gTop << 5) | (gTop >> 1);
+    high_[byte] = (r8 << layout.redShift) | (gHigh << layout.greenShift) | layout.opaque;
+    const std::uint32_t gLow = (byte >> 5) << 2, b5 = byte & 31u;
+    const std::uint32_t b8 = (b5 << 3) | (b5 >> 2);
+    low_[byte] = (gLow << layout.greenShift) | (b8 << layout.blueShift);
+  }
+}
+
+void PresentPass::Configure(int outW, int outH, PixelLayout layout) {
+  if (outW == outW_ && outH == outH_ && layout == layout_ && !srcX_.empty()) return;
+  outW_ = outW;
+  outH_ = outH;
+  if (!(layout == layout_) || srcX_.empty()) convert_ = Rgb565Converter(layout);
+  layout_ = layout;
+  picture_ = LetterboxRect(outW, outH);
+  whole_ = 0;
+  const int k = std::min(outW / kSurfaceWidth, outH / kSurfaceHeight);
+  if (k >= 1 && static_cast<long>(k) * kSurfaceWidth * 1000 >= static_cast<long>(picture_.w) * kWholeSnap) {
+    whole_ = k;
+    picture_ = {(outW - k * kSurfaceWidth) / 2, (outH - k * kSurfaceHeight) / 2, k * kSurfaceWidth,
+                k * kSurfaceHeight};
+  }
+  BuildMap(kSurfaceWidth, picture_.w, srcX_, wX_);
+  BuildMap(kSurfaceHeight, picture_.h, srcY_, wY_);
+  upper_.assign(static_cast<std::size_t>(picture_.w), 0);
+  lower_.assign(static_cast<std::size_t>(picture_.w), 0);
+}
+
+void PresentPass::Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, int x1) const {
+  if (whole_ == 1) {
+    for (int x = x0; x < x1; ++x) out[x] = convert_(srcRow[x]);
+    return;
+  }
+  if (whole_ > 1) {
+    const int k = whole_;
+    int x = x0;
+    for (int sx = x0 / k; x < x1; ++sx) {
+      const std::uint32_t p = convert_(srcRow[sx]);
+      const int end = std::min(x1, (sx + 1) * k);
+      for (; x < end; ++x) out[x] = p;
+    }
+    return;
+  }
+  const std::uint16_t* index = srcX_.data();
+  const std::uint16_t* weight = wX_.data();
+  for (int x = x0; x < x1; ++x) {
+    const std::uint32_t a = convert_(srcRow[index[x]]);
+    const std::uint32_t w = weight[x];
+    out[x] = w ? Mix(a, convert_(srcRow[index[x] + 1]), w) : a;
+  }
+}
+
+void PresentPass::RenderRect(const std::uint16_t* src, std::uint32_t* dst, int pitchBytes, const PixelRect& r) {
+  auto outRow = [&](int y) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) +
+                                            static_cast<std::ptrdiff_t>(picture_.y + y) * pitchBytes) +
+           picture_.x;
+  };
+  const int x0 = r.x, x1 = r.x + r.w;
+  int upperRow = -1, lowerRow = -1;  // source rows held in upper_ / lower_
+  const std::uint32_t* previous = nullptr;
+  int previousSource = -1;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    std::uint32_t* out = outRow(y);
+    const int sy = srcY_[y];
+    const std::uint32_t wy = wY_[y];
+    if (wy == 0) {
+      if (previous && previousSource == sy) {
+        std::memcpy(out + x0, previous + x0, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+      } else {
+        Row(src + static_cast<std::size_t>(sy) * kSurfaceWidth, out, x0, x1);
+      }
+      previous = out;
+      previousSource = sy;
+      continue;
+    }
+    if (upperRow != sy) {
+      if (lowerRow == sy) {
+        std::swap(upper_, lower_);
+        lowerRow = -1;
+      } else {
+        Row(src + static_cast<std::size_t>(sy) * kSurfaceWidth, upper_.data(), x0, x1);
+      }
+      upperRow = sy;
+    }
+    if (lowerRow != sy + 1) {
+      Row(src + static_cast<std::size_t>(sy + 1) * kSurfaceWidth, lower_.data(), x0, x1);
+      lowerRow = sy + 1;
+    }
+    for (int x = x0; x < x1; ++x) out[x] = Mix(upper_[x], lower_[x], wy);
+    previous = nullptr;
+  }
+}
+
+void PresentPass::Render(const std::uint16_t* src, std::uint32_t* dst, int pitchBytes,
+                         std::span<const PixelRect> sourceRects, std::vector<PixelRect>& written) {
+  const int pw = picture_.w, ph = picture_.h;
+  if (pw <= 0 || ph <= 0) return;
+  for (const PixelRect& s : sourceRects) {
+    // The picture pixels that any of the rectangle's source pixels reach; a
+    // mixed edge pixel reaches one further.
+    const int margin = whole_ ? 0 : 1;
+    const int x0 = std::max(0, static_cast<int>(static_cast<long>(s.x) * pw / kSurfaceWidth) - margin);
+    const int x1 = std::min(pw, static_cast<int>((static_cast<long>(s.x + s.w) * pw + kSurfaceWidth - 1) /
+                                                 kSurfaceWidth) + margin);
+    const int y0 = std::max(0, static_cast<int>(static_cast<long>(s.y) * ph / kSurfaceHeight) - margin);
+    const int y1 = std::min(ph, static_cast<int>((static_cast<long>(s.y + s.h) * ph + kSurfaceHeight - 1) /
+                                                 kSurfaceHeight) + margin);
+    if (x0 >= x1 || y0 >= y1) continue;
+    const PixelRect r{x0, y0, x1 - x0, y1 - y0};
+    RenderRect(src, dst, pitchBytes, r);
+    written.push_back({picture_.x + r.x, picture_.y + r.y, r.w, r.h});
+  }
+}
+
+void PresentPass::RenderAll(const std::uint16_t* src, std::uint32_t* dst, int pitchBytes,
+                            std::vector<PixelRect>& written) {
+  const std::uint32_t black = layout_.opaque;
+  for (int y = 0; y < outH_; ++y) {
+    std::uint32_t* row =
+        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(dst) + static_cast<std::ptrdiff_t>(y) * pitchBytes);
+    if (y < picture_.y || y >= picture_.y + picture_.h) {
+      std::fill(row, row + outW_, black);
+    } else {
+      std::fill(row, row + picture_.x, black);
+      std::fill(row + picture_.x + picture_.w, row + outW_, black);
+    }
+  }
+  if (picture_.w > 0 && picture_.h > 0) RenderRect(src, dst, pitchBytes, {0, 0, picture_.w, picture_.h});
+  written.push_back({0, 0, outW_, outH_});
+}
+
+}  // namespace hk
