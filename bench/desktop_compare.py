@@ -49,6 +49,12 @@ def rss_mb(pid):
     return float("nan")
 
 
+def maps_llvm(pid):
+    """1 when Mesa's libLLVM (the software rasteriser's compiler) is loaded."""
+    with open(f"/proc/{pid}/maps") as f:
+        return 1.0 if "libLLVM" in f.read() else 0.0
+
+
 def build_probe(work):
     out = os.path.join(work, "present_probe.so")
     subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", out, os.path.join(ROOT, "bench", "present_probe.c"), "-ldl"],
@@ -229,6 +235,7 @@ def one_run(index, args, probe, work, records, shots):
         cpu, a, b = measure(progs, args.seconds, stay_at_title)
         r["title_game"], r["title_tux"] = cpu["game"], cpu["tuxtype"]
         r["rss_game"], r["rss_tux"] = rss_mb(game.proc.pid), rss_mb(tux.proc.pid)
+        r["llvm_game"], r["llvm_tux"] = maps_llvm(game.proc.pid), maps_llvm(tux.proc.pid)
         r["fps_game"], r["p95_game"] = frame_stats(game.presents(), a, b)
         r["fps_tux"], r["p95_tux"] = frame_stats(tux.presents(), a, b)
         if shots:
@@ -321,6 +328,7 @@ def main():
         ("resident memory at the title (MB)", "rss_game", "rss_tux"),
         ("resident memory after play (MB)", "rss_game_end", "rss_tux_end"),
         ("start to first frame (ms)", "start_game", "start_tux"),
+        ("libLLVM loaded (1 yes, 0 no)", "llvm_game", "llvm_tux"),
         ("frames per second at the title", "fps_game", "fps_tux"),
         ("p95 frame interval at the title (ms)", "p95_game", "p95_tux"),
     ]

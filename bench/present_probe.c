@@ -44,7 +44,17 @@ static void note(const char *what) {
 /* SDL2 */
 WRAP_VOID(SDL_RenderPresent, (void *r), (r))
 WRAP(int, SDL_UpdateWindowSurface, (void *w), (w))
-WRAP(int, SDL_UpdateWindowSurfaceRects, (void *w, const void *rects, int n), (w, rects, n))
+int SDL_UpdateWindowSurfaceRects(void *w, const int *rects, int n) {
+  static int (*real)(void *, const int *, int);
+  if (!real) *(void **)&real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  int r = real(w, rects, n);
+  long area = 0;
+  for (int i = 0; i < n; ++i) area += (long)rects[4 * i + 2] * rects[4 * i + 3]; /* SDL_Rect: x, y, w, h */
+  char what[64];
+  snprintf(what, sizeof what, "SDL_UpdateWindowSurfaceRects %d %ld", n, area);
+  note(what);
+  return r;
+}
 WRAP_VOID(SDL_GL_SwapWindow, (void *w), (w))
 /* SDL 1.2 */
 WRAP(int, SDL_Flip, (void *s), (s))

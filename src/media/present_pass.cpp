@@ -22,6 +22,12 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   return rb | ag;
 }
 
+// out = a mixed with b, `w` (1..255) parts of b in 256, pixel by pixel; a
+// loop the compiler can vectorise.
+void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n, std::uint32_t w) {
+  for (int i = 0; i < n; ++i) out[i] = Mix(a[i], b[i], w);
+}
+
 // First and last differing pixel of two rows, compared 4 pixels at a time.
 void DiffSpan(const std::uint16_t* a, const std::uint16_t* b, int& first, int& last) {
   constexpr int kWords = kSurfaceWidth / 4;
@@ -144,11 +150,11 @@ void PresentPass::Configure(int outW, int outH, PixelLayout layout) {
   }
   BuildMap(kSurfaceWidth, picture_.w, srcX_, wX_);
   BuildMap(kSurfaceHeight, picture_.h, srcY_, wY_);
-  upper_.assign(static_cast<std::size_t>(picture_.w), 0);
-  lower_.assign(static_cast<std::size_t>(picture_.w), 0);
+  for (auto& row : rows_) row.assign(static_cast<std::size_t>(picture_.w), 0);
+  converted_.assign(kSurfaceWidth, 0);
 }
 
-void PresentPass::Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, int x1) const {
+void PresentPass::Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, int x1) {
   if (whole_ == 1) {
     for (int x = x0; x < x1; ++x) out[x] = convert_(srcRow[x]);
     return;
@@ -163,12 +169,17 @@ void PresentPass::Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, i
     }
     return;
   }
+  // Each source pixel converted once, then the columns mixed from those.
+  const int s0 = srcX_[x0];
+  const int s1 = std::min(kSurfaceWidth, srcX_[x1 - 1] + 2);
+  std::uint32_t* c = converted_.data();
+  for (int sx = s0; sx < s1; ++sx) c[sx] = convert_(srcRow[sx]);
   const std::uint16_t* index = srcX_.data();
   const std::uint16_t* weight = wX_.data();
   for (int x = x0; x < x1; ++x) {
-    const std::uint32_t a = convert_(srcRow[index[x]]);
     const std::uint32_t w = weight[x];
-    out[x] = w ? Mix(a, convert_(srcRow[index[x] + 1]), w) : a;
+    const std::uint32_t a = c[index[x]];
+    out[x] = w ? Mix(a, c[index[x] + 1], w) : a;
   }
 }
 
@@ -179,38 +190,49 @@ void PresentPass::RenderRect(const std::uint16_t* src, std::uint32_t* dst, int p
            picture_.x;
   };
   const int x0 = r.x, x1 = r.x + r.w;
-  int upperRow = -1, lowerRow = -1;  // source rows held in upper_ / lower_
-  const std::uint32_t* previous = nullptr;
-  int previousSource = -1;
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    std::uint32_t* out = outRow(y);
-    const int sy = srcY_[y];
-    const std::uint32_t wy = wY_[y];
-    if (wy == 0) {
+  const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+  if (whole_) {
+    // Whole factors: each source row once, its repeats copied.
+    const std::uint32_t* previous = nullptr;
+    int previousSource = -1;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      std::uint32_t* out = outRow(y);
+      const int sy = srcY_[y];
       if (previous && previousSource == sy) {
-        std::memcpy(out + x0, previous + x0, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+        std::memcpy(out + x0, previous + x0, bytes);
       } else {
         Row(src + static_cast<std::size_t>(sy) * kSurfaceWidth, out, x0, x1);
       }
       previous = out;
       previousSource = sy;
+    }
+    return;
+  }
+  // Other factors: the scaled source rows are kept in two buffers; an output
+  // row is a copy of one or a mix of both.
+  int held[2] = {-1, -1};
+  auto scaled = [&](int sy) -> const std::uint32_t* {
+    for (int i = 0; i < 2; ++i) {
+      if (held[i] == sy) return rows_[i].data();
+    }
+    // Replace the buffer holding the row further above.
+    const int slot = held[0] < held[1] ? 0 : 1;
+    Row(src + static_cast<std::size_t>(sy) * kSurfaceWidth, rows_[slot].data(), x0, x1);
+    held[slot] = sy;
+    return rows_[slot].data();
+  };
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    std::uint32_t* out = outRow(y);
+    const int sy = srcY_[y];
+    const std::uint32_t wy = wY_[y];
+    const std::uint32_t* upper = scaled(sy);
+    if (wy == 0) {
+      std::memcpy(out + x0, upper + x0, bytes);
       continue;
     }
-    if (upperRow != sy) {
-      if (lowerRow == sy) {
-        std::swap(upper_, lower_);
-        lowerRow = -1;
-      } else {
-        Row(src + static_cast<std::size_t>(sy) * kSurfaceWidth, upper_.data(), x0, x1);
-      }
-      upperRow = sy;
-    }
-    if (lowerRow != sy + 1) {
-      Row(src + static_cast<std::size_t>(sy + 1) * kSurfaceWidth, lower_.data(), x0, x1);
-      lowerRow = sy + 1;
-    }
-    for (int x = x0; x < x1; ++x) out[x] = Mix(upper_[x], lower_[x], wy);
-    previous = nullptr;
+    const std::uint32_t* lower = scaled(sy + 1);
+    upper = scaled(sy);  // still held: the two rows sit in different buffers
+    MixRows(upper + x0, lower + x0, out + x0, x1 - x0, wy);
   }
 }
 

@@ -84,7 +84,7 @@ class PresentPass {
 
  private:
   void RenderRect(const std::uint16_t* src, std::uint32_t* dst, int pitchBytes, const PixelRect& out);
-  void Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, int x1) const;
+  void Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, int x1);
 
   int outW_ = 0, outH_ = 0;
   PixelLayout layout_;
@@ -95,7 +95,8 @@ class PresentPass {
   // (0..256) that the next one covers.
   std::vector<std::uint16_t> srcX_, srcY_;
   std::vector<std::uint16_t> wX_, wY_;
-  std::vector<std::uint32_t> upper_, lower_;  // scaled source rows being mixed
+  std::vector<std::uint32_t> rows_[2];     // scaled source rows being mixed
+  std::vector<std::uint32_t> converted_;  // one source row in the output layout
 };
 
 }  // namespace hk

@@ -7,6 +7,32 @@
 #include "media/services.h"
 
 namespace hk {
+namespace {
+
+// Narrows [lo, hi) to the steps t with 0 <= p0 + t * step < limit.
+void InsideRun(std::int64_t p0, std::int64_t step, std::int64_t limit, std::int64_t& lo, std::int64_t& hi) {
+  if (step == 0) {
+    if (p0 < 0 || p0 >= limit) hi = lo;
+    return;
+  }
+  if (step < 0) {
+    // Walking backwards: mirror to a forward walk from the far end.
+    p0 = limit - 1 - p0;
+    step = -step;
+  }
+  if (p0 > limit - 1) {
+    hi = lo;
+    return;
+  }
+  const std::int64_t first = p0 >= 0 ? 0 : (-p0 + step - 1) / step;
+  const std::int64_t last = (limit - 1 - p0) / step;
+  lo = std::max(lo, first);
+  hi = std::min(hi, last + 1);
+  if (hi < lo) hi = lo;
+}
+
+}  // namespace
+
 BackSurface::BackSurface() : pixels_(static_cast<std::size_t>(kSurfaceWidth) * kSurfaceHeight, 0) {}
 
 void BackSurface::Fill(std::uint16_t value) {
@@ -81,19 +107,26 @@ void BackSurface::DrawPatternRotated(const PatternImage& image, int x, int y, in
   const std::int64_t limitU = std::int64_t{image.patternWidth} << 16;
   const std::int64_t limitV = std::int64_t{image.patternHeight} << 16;
   const std::uint16_t* base = &image.pixels[static_cast<std::size_t>(srcY0) * image.width + srcX0];
+  const std::uint16_t key = image.key;
+  const bool transparent = image.transparent;
   for (int dy = y0; dy < y1; ++dy) {
     const double ry = dy + 0.5 - y;
     const double rx = x0 + 0.5 - x;
     const double u = rx * cosA + ry * sinA + ox;  // in the scaled picture
     const double v = -rx * sinA + ry * cosA + oy;
-    std::int64_t pu = static_cast<std::int64_t>(std::floor(u * sx * kOne));
-    std::int64_t pv = static_cast<std::int64_t>(std::floor(v * sy * kOne));
-    std::uint16_t* dst = &pixels_[static_cast<std::size_t>(dy) * kSurfaceWidth];
-    for (int dx = x0; dx < x1; ++dx, pu += stepU, pv += stepV) {
-      if (pu < 0 || pu >= limitU || pv < 0 || pv >= limitV) continue;
-      const std::uint16_t p = base[static_cast<std::size_t>(pv >> 16) * image.width + static_cast<std::size_t>(pu >> 16)];
-      if (image.transparent && p == image.key) continue;
-      dst[dx] = p;
+    const std::int64_t pu = static_cast<std::int64_t>(std::floor(u * sx * kOne));
+    const std::int64_t pv = static_cast<std::int64_t>(std::floor(v * sy * kOne));
+    // The run of the row whose pattern positions fall inside the pattern,
+    // from the two linear conditions, so the loop below checks nothing.
+    std::int64_t lo = 0, hi = x1 - x0;
+    InsideRun(pu, stepU, limitU, lo, hi);
+    InsideRun(pv, stepV, limitV, lo, hi);
+    std::uint16_t* dst = &pixels_[static_cast<std::size_t>(dy) * kSurfaceWidth + x0];
+    std::int64_t qu = pu + lo * stepU, qv = pv + lo * stepV;
+    for (std::int64_t t = lo; t < hi; ++t, qu += stepU, qv += stepV) {
+      const std::uint16_t p = base[static_cast<std::size_t>(qv >> 16) * image.width + static_cast<std::size_t>(qu >> 16)];
+      if (transparent && p == key) continue;
+      dst[t] = p;
     }
   }
 }

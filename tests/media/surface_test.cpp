@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "media/services.h"
 #include "media/soft_display.h"
@@ -126,6 +128,60 @@ TEST(DrawPatternRotated, DrawsNothingForEmptySizesOrBadPatternsAndClips) {
   s.DrawPatternRotated(Block(), 0, 0, 3, 3, 0, 0.5, 0.5, 32);  // turned and half off the surface
   s.DrawPatternRotated(Block(), 639, 479, 300, 300, 0, 0.5, 0.5, 77);
   EXPECT_GT(CountPixels(s, 7), 0);
+}
+
+// The row-run walk picks exactly the pixels that checking each destination
+// pixel's pattern position would, at every angle, scale and centre.
+TEST(DrawPatternRotated, SameAsCheckingEveryPixel) {
+  PatternImage img;
+  img.width = 40;
+  img.height = 20;
+  img.patternWidth = 20;
+  img.patternHeight = 20;
+  for (int i = 0; i < 800; ++i) img.pixels.push_back(static_cast<std::uint16_t>(i % 97 + 1));
+  img.pixels[25] = 0;  // a keyed pixel in pattern 1
+  img.transparent = true;
+  struct Case {
+    int x, y, w, h;
+    double cx, cy;
+  };
+  const Case cases[] = {{320, 100, 400, 200, 0.5, 0.5}, {5, 470, 33, 71, 0.2, 0.9}, {600, 20, 7, 130, 1.0, 0.0}};
+  for (const Case& c : cases) {
+    for (int angle = -3; angle < 260; angle += 11) {
+      BackSurface got;
+      got.DrawPatternRotated(img, c.x, c.y, c.w, c.h, 1, c.cx, c.cy, angle);
+      // The reference: over the bounding box, each pixel centre mapped back and checked.
+      BackSurface want;
+      const double cosA = TurnCos(angle), sinA = TurnSin(angle), ox = c.cx * c.w, oy = c.cy * c.h;
+      const double sx = 20.0 / c.w, sy = 20.0 / c.h;
+      const std::int64_t stepU = std::llround(cosA * sx * 65536.0), stepV = std::llround(-sinA * sy * 65536.0);
+      double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+      for (double u : {0.0, double(c.w)}) {
+        for (double v : {0.0, double(c.h)}) {
+          minX = std::min(minX, c.x + (u - ox) * cosA - (v - oy) * sinA);
+          maxX = std::max(maxX, c.x + (u - ox) * cosA - (v - oy) * sinA);
+          minY = std::min(minY, c.y + (u - ox) * sinA + (v - oy) * cosA);
+          maxY = std::max(maxY, c.y + (u - ox) * sinA + (v - oy) * cosA);
+        }
+      }
+      const int x0 = std::max(0, int(std::floor(minX))), x1 = std::min(kSurfaceWidth, int(std::ceil(maxX)));
+      const int y0 = std::max(0, int(std::floor(minY))), y1 = std::min(kSurfaceHeight, int(std::ceil(maxY)));
+      for (int dy = y0; dy < y1; ++dy) {
+        const double ry = dy + 0.5 - c.y, rx = x0 + 0.5 - c.x;
+        std::int64_t pu = static_cast<std::int64_t>(std::floor((rx * cosA + ry * sinA + ox) * sx * 65536.0));
+        std::int64_t pv = static_cast<std::int64_t>(std::floor((-rx * sinA + ry * cosA + oy) * sy * 65536.0));
+        for (int dx = x0; dx < x1; ++dx, pu += stepU, pv += stepV) {
+          if (pu < 0 || pu >= (20 << 16) || pv < 0 || pv >= (20 << 16)) continue;
+          const std::uint16_t p = img.pixels[static_cast<std::size_t>(pv >> 16) * 40 + 20 + (pu >> 16)];
+          if (p != 0) want.Pixels()[dy * kSurfaceWidth + dx] = p;
+        }
+      }
+      int differ = 0;
+      for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i) differ += got.Pixels()[i] != want.Pixels()[i];
+      EXPECT_EQ(differ, 0) << "angle " << angle << " at " << c.x << "," << c.y;
+      EXPECT_GT(CountPixels(got, 0), 0);
+    }
+  }
 }
 
 TEST(Colour, NearestSixteenBitColour) {
@@ -260,6 +316,27 @@ TEST(SoftwareDisplay, CachesRenderedTextPerTextAndSize) {
     d.EndText();
   }
   EXPECT_EQ(r.renders, 2);
+}
+
+// However many texts a long run meets, the cache keeps to its entry and byte
+// bounds, and the text just drawn stays cached.
+TEST(SoftwareDisplay, TextCacheStaysBounded) {
+  FakeRasterizer r;
+  FakePresenter p;
+  SoftwareDisplay d(r, p);
+  d.SetOpen(true);
+  d.BeginText();
+  d.SetTextSize(64);
+  std::string big(120, 'W');  // a wide mask at 85 pixels
+  for (int i = 0; i < 2000; ++i) {
+    d.DrawText(0, 0, std::to_string(i) + (i % 3 == 0 ? big : std::string("x")));
+    EXPECT_LE(d.CachedTexts(), SoftwareDisplay::kCacheEntries);
+    EXPECT_LE(d.CachedBytes(), SoftwareDisplay::kCacheBytes);
+  }
+  const int renders = r.renders;
+  d.DrawText(0, 0, std::to_string(1999) + "x");
+  EXPECT_EQ(r.renders, renders);
+  d.EndText();
 }
 
 TEST(SoftwareDisplay, ReadyOnlyWhenOpenAndPresentable) {
