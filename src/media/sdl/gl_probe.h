@@ -11,6 +11,10 @@ namespace hk {
 // which a GPU driver needs; false for other video drivers and for virtual
 // servers such as Xvfb.
 bool X11DirectRendering(SDL_Window* window);
+// The size of the X window as the X server has it. Without a window manager
+// a full-screen request is not carried out, yet SDL then takes the window
+// to be as large as the screen.
+bool X11WindowSize(SDL_Window* window, int& width, int& height);
 // A GPU render node (/dev/dri/renderD*) can be opened.
 bool RenderNodeAvailable();
 // The user asked Mesa for software rendering (LIBGL_ALWAYS_SOFTWARE,

@@ -356,8 +356,19 @@ void SdlPresenter::PresentToSurface(const std::uint16_t* pixels) {
   const std::vector<PixelRect>& changed = changes_.Update(pixels);
   if (!sendWhole_ && changed.empty()) return;  // the screen already shows this frame
 
+  if (sendWhole_) {
+    // The picture goes where the window really is: SDL's surface may be
+    // larger than the window when a full-screen request was not carried out.
+    outWidth_ = screen->w;
+    outHeight_ = screen->h;
+    int w = 0, h = 0;
+    if (X11WindowSize(window_, w, h) && w > 0 && h > 0) {
+      outWidth_ = std::min(w, screen->w);
+      outHeight_ = std::min(h, screen->h);
+    }
+  }
   const std::optional<PixelLayout> layout = LayoutOf(screen->format);
-  pass_.Configure(screen->w, screen->h, layout.value_or(PixelLayout{}));
+  pass_.Configure(outWidth_, outHeight_, layout.value_or(PixelLayout{}));
   if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
   std::uint32_t* out = static_cast<std::uint32_t*>(screen->pixels);
   int pitch = screen->pitch;

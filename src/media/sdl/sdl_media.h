@@ -99,6 +99,7 @@ class SdlPresenter : public Presenter {
   bool haveFrame_ = false;
   SDL_Surface* lastSurface_ = nullptr;
   int lastWidth_ = 0, lastHeight_ = 0;
+  int outWidth_ = 0, outHeight_ = 0;  // the part of the surface the window shows
   std::vector<PixelRect> written_;
   std::vector<SDL_Rect> update_;
   std::vector<std::uint32_t> scratch_;  // for a window format the pass cannot write
