@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgtk-3-dev libcurl4-openssl-dev
           libfontconfig-dev fonts-ipafont-gothic
-          libmicrohttpd-dev libsqlite3-dev libpq-dev)
+          libmicrohttpd-dev libsqlite3-dev libpq-dev
+          dpkg-dev file)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
              chromium wrk nginx-light sqlite3 curl
+             desktop-file-utils appstream binutils
              postgresql)  # postgresql: tools/pg-scratch, a throw-away database server for the tests
 fi
 

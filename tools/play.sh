@@ -5,6 +5,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build-play" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DHEBIKAGI_BUILD_TESTS=OFF -DHEBIKAGI_BUILD_BENCH=OFF >/dev/null
+      -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$root/build-play" --target hebikagi
 exec "$root/build-play/src/app/hebikagi" "$@"

@@ -68,25 +68,30 @@ KeyboardLayout DetectLayout() {
   return SDL_GetKeyFromScancode(SDL_SCANCODE_LEFTBRACKET) == SDLK_AT ? KeyboardLayout::Japanese : KeyboardLayout::Us;
 }
 
+// The folder holding images/ and sounds/: $HEBIKAGI_DATA_DIR when set, else
+// the installed data folder relative to the program (HK_DATA_FROM_BIN, the
+// way from the program's folder to <datadir>/hebikagi; the build tree links
+// the same place to the source's assets/).
 std::string FindAssetsDir() {
   namespace fs = std::filesystem;
-  std::vector<fs::path> candidates;
+  std::error_code ec;
+  if (const char* chosen = std::getenv("HEBIKAGI_DATA_DIR"); chosen && *chosen) {
+    if (fs::is_directory(fs::path(chosen) / "images", ec)) return chosen;
+    std::fprintf(stderr, "hebikagi: HEBIKAGI_DATA_DIR=%s holds no images/ folder; looking beside the program\n", chosen);
+  }
+  fs::path installed = fs::path(HK_DATA_FROM_BIN);
   if (char* base = SDL_GetBasePath()) {
-    const fs::path exeDir(base);
+    installed = fs::path(base) / HK_DATA_FROM_BIN;
     SDL_free(base);
-    candidates.push_back(exeDir / ".." / "share" / "hebikagi" / "assets");
-    candidates.push_back(exeDir / "assets");
   }
-  candidates.push_back(fs::path(HK_SOURCE_ASSETS_DIR));
-  for (const fs::path& p : candidates) {
-    std::error_code ec;
-    if (fs::is_directory(p / "images", ec)) return fs::weakly_canonical(p, ec).string();
-  }
-  return HK_SOURCE_ASSETS_DIR;
+  if (fs::is_directory(installed / "images", ec)) return fs::weakly_canonical(installed, ec).string();
+  std::fprintf(stderr, "hebikagi: cannot find the game's pictures and sounds in %s; set HEBIKAGI_DATA_DIR\n",
+               installed.c_str());
+  return installed.string();
 }
 
 void SetWindowIcon(SDL_Window* window, const std::string& assetsDir) {
-  const std::string path = assetsDir + "/icon/hebikagi-32.png";
+  const std::string path = assetsDir + "/icon/hebikagi-128.png";
   GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
   if (!loaded) return;
   GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);

@@ -393,8 +393,8 @@ void LoadRecords(Records& records, const std::string& path) {
 void SaveRecords(const Records& records, const std::string& path) {
   const std::string file = ResolveLinks(path);
   const std::optional<struct stat> existing = CheckWritable(file);
-  const std::optional<mode_t> mode =
-      existing ? std::optional<mode_t>(existing->st_mode & 07777) : std::nullopt;
+  std::optional<mode_t> mode;
+  if (existing) mode = existing->st_mode & 07777;
   if (existing && !records.UnreadableFile.empty() && records.UnreadableFile == path) {
     BackUpUnreadableFile(file, mode);
     records.UnreadableFile.clear();

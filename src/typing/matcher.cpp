@@ -35,13 +35,13 @@ std::u16string CompleteKana(GameState& state, std::uint8_t key) {
     kana = *row;
     buffer.clear();
   } else if (buffer == LongSmallTsuSpelling) {
-    kana = SmallTsu;
+    kana = std::u16string(SmallTsu);
     buffer.clear();
   } else if (IsDoubledConsonantPair(buffer)) {
-    kana = SmallTsu;
+    kana = std::u16string(SmallTsu);
     buffer.erase(0, 1);
   } else if (IsNConsonantPair(buffer)) {
-    kana = SyllabicN;
+    kana = std::u16string(SyllabicN);
     buffer.erase(0, 1);
   }
   if (buffer.size() > 2 && !IsLongSpellingPrefix(buffer)) {

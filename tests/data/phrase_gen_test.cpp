@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGenerator = fs::path(HK_BINARY_DIR) / "tools" / "phrase-gen" / "hk_phrase_gen";
+const fs::path kGenerator = fs::path(HK_BINARY_DIR) / "tools" / "phrase-gen" / "phrase-gen";
 const fs::path kPhrases = fs::path(HK_SOURCE_DIR) / "src" / "data" / "phrases.txt";
 
 std::vector<std::string> ReadLines(const fs::path& path) {

@@ -43,7 +43,7 @@ ssize_t WriteThenFail(int fd, const void* data, std::size_t size) {
 }
 
 ssize_t WriteThenDie(int fd, const void* data, std::size_t size) {
-  ::write(fd, data, size / 2);
+  [[maybe_unused]] const ssize_t written = ::write(fd, data, size / 2);
   ::raise(SIGKILL);
   return -1;
 }
