@@ -1,6 +1,6 @@
 #!/bin/sh
 # run_installed.sh PROGRAM SCRATCH: starts an installed game headless in a
-# scratch home for two seconds, ends it as a desktop logout would (SIGTERM),
+# scratch home for five seconds, ends it as a desktop logout would (SIGTERM),
 # and checks that it found its pictures and sounds and saved its records.
 set -u
 program=$1
@@ -8,7 +8,7 @@ scratch=$2
 mkdir -p "$scratch/home" "$scratch/run"
 env -i PATH=/usr/bin:/bin HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run" LANG=C.UTF-8 \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    timeout -s TERM 2 "$program" --window 2>"$scratch/stderr"
+    timeout -s TERM 5 "$program" --window 2>"$scratch/stderr"
 status=$?
 cat "$scratch/stderr"
 if grep -q "cannot find" "$scratch/stderr"; then
