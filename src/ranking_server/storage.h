@@ -97,4 +97,8 @@ std::unique_ptr<Storage> MakePostgresStorage(const std::string& conninfo);
 // is not built in.
 std::unique_ptr<Storage> MakeStorage(const std::string& database);
 
+// The --db argument as the log shows it: a PostgreSQL address without the
+// password it may carry ("postgresql://user:***@host/db").
+std::string DatabaseForLog(const std::string& database);
+
 }  // namespace hk::ranking_server

@@ -156,6 +156,18 @@ TEST(PostgresStorage, AnUnreachableDatabaseRefusesToOpen) {
   EXPECT_THROW(s->Open(), StorageUnavailable);
 }
 
+TEST(PostgresStorage, TheLogShowsTheAddressWithoutItsPassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://ranking:s3cret@db.example:5433/ranking", "postgresql://ranking:***@db.example:5433/ranking"},
+      {"postgres://ranking@db/ranking?sslmode=require&password=s3cret&connect_timeout=3",
+       "postgres://ranking@db/ranking?sslmode=require&password=***&connect_timeout=3"},
+      {"postgresql:///ranking?host=/run/postgresql", "postgresql:///ranking?host=/run/postgresql"},
+      {"postgresql://a:b@c@host/db", "postgresql://a:***@host/db"},
+      {"data/ranking.sqlite3", "data/ranking.sqlite3"},
+  };
+  for (const auto& [given, logged] : cases) EXPECT_EQ(DatabaseForLog(given), logged) << given;
+}
+
 // The database stops under a running instance: entries are refused (the game
 // keeps them), nothing stored before is lost, and the same instance works again
 // once the database is back.

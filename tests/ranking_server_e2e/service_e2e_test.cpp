@@ -23,6 +23,9 @@
 #include "ranking/platform/http_client.h"
 #include "ranking/ranking_address.h"
 #include "ranking/submission.h"
+#ifdef HEBIKAGI_POSTGRESQL
+#include "ranking_pg/pg_scratch.h"
+#endif
 #include "records/records.h"
 #include "server_process.h"
 #include "text/cp932.h"
@@ -102,7 +105,27 @@ class ServiceEndToEnd : public ::testing::Test {
   std::filesystem::path db_;
 };
 
-TEST_F(ServiceEndToEnd, TheGameSendsTheServiceStoresOnceAndKeepsAcrossRestart) {
+// The cases that hold on every engine built in: db_ is then a fresh
+// PostgreSQL database instead of a file.
+class ServiceOnEngine : public ServiceEndToEnd, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    ServiceEndToEnd::SetUp();
+#ifdef HEBIKAGI_POSTGRESQL
+    if (GetParam() == "postgresql") db_ = test::PgScratch::Shared().NewDatabase();
+#endif
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServiceOnEngine,
+                         ::testing::Values("sqlite"
+#ifdef HEBIKAGI_POSTGRESQL
+                                           , "postgresql"
+#endif
+                                           ),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(ServiceOnEngine, TheGameSendsTheServiceStoresOnceAndKeepsAcrossRestart) {
   ServerProcess server(db_);
   Records records = Sendable({{0, 12345}, {2, 45678}});
   const auto messages = SendAsTheGame(server.base(), records, "たろう", "はじめまして");
@@ -145,7 +168,7 @@ TEST_F(ServiceEndToEnd, TheGameSendsTheServiceStoresOnceAndKeepsAcrossRestart) {
   EXPECT_NE(after.find("45678"), std::string::npos);
 }
 
-TEST_F(ServiceEndToEnd, AnEntryAnswered200SurvivesKillMinus9) {
+TEST_P(ServiceOnEngine, AnEntryAnswered200SurvivesKillMinus9) {
   std::string target;
   {
     ServerProcess server(db_);
