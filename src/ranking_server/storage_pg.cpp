@@ -20,13 +20,18 @@
 // and never deadlock.
 //
 // Page caches: ChangeVersion() is the sum of a few "change stripe" counters in
-// the database, read once per call. Every insert that stores an entry adds 1
+// the database. Every insert that stores an entry adds 1
 // to its connection's own stripe in the same transaction, so the sum moves
 // with each commit, by any instance, before that commit's 200 is sent. Each
 // connection holds its stripe by a session advisory lock, so no two
 // connections ever update the same row and inserts never wait on each other
 // for it (one shared counter row would make every commit wait for the one
 // before it to reach the disk).
+//
+// A page view must see every entry answered 200 before it arrived, by any
+// instance, so each call needs a sum read after the call began; calls that
+// arrive together share one such read (at most one is in flight), which keeps
+// the database's part of a page view small under load.
 //
 // When the database goes away, borrowed connections fail, the failure is
 // reported as unavailable (503), and the connection is made again on a later
@@ -234,13 +239,31 @@ class PostgresStorage final : public Storage {
   }
 
   std::int64_t ChangeVersion() override {
-    Lease lease(*this);
-    Result r = lease.Run(kVersion, {});
-    // A connection that broke and was made again (the database restarted,
-    // perhaps from a backup with fewer entries) moves the version too, so a
-    // page cached before can never match a sum that merely came back.
-    std::lock_guard lock(mutex_);
-    return (reconnects_ << 40) + r.Int(0, 0);
+    std::unique_lock lock(version_mutex_);
+    // The first read that starts from now on answers this call.
+    const std::uint64_t needed = reads_started_ + 1;
+    while (reads_done_ < needed) {
+      if (reads_started_ != reads_done_) {
+        version_read_.wait(lock);  // a read that began earlier is on its way
+        continue;
+      }
+      const std::uint64_t read = ++reads_started_;
+      lock.unlock();
+      std::int64_t version = 0;
+      std::string error;
+      try {
+        version = ReadVersion();
+      } catch (const StorageUnavailable& e) {
+        error = e.what();
+      }
+      lock.lock();
+      reads_done_ = read;
+      version_ = version;
+      version_error_ = std::move(error);
+      version_read_.notify_all();
+    }
+    if (!version_error_.empty()) throw StorageUnavailable(version_error_);
+    return version_;
   }
 
   std::string EngineName() const override { return "postgresql"; }
@@ -300,6 +323,16 @@ class PostgresStorage final : public Storage {
     PostgresStorage& storage_;
     Slot& slot_;
   };
+
+  std::int64_t ReadVersion() {
+    Lease lease(*this);
+    Result r = lease.Run(kVersion, {});
+    // A connection that broke and was made again (the database restarted,
+    // perhaps from a backup with fewer entries) moves the version too, so a
+    // page cached before can never match a sum that merely came back.
+    std::lock_guard lock(mutex_);
+    return (reconnects_ << 40) + r.Int(0, 0);
+  }
 
   // Stores a group of entries with one statement: all of them, or (on any
   // failure) none, and then all are answered kUnavailable.
@@ -530,6 +563,12 @@ class PostgresStorage final : public Storage {
   std::condition_variable group_done_;
   std::deque<Pending*> queue_;
   int writers_ = 0;
+
+  std::mutex version_mutex_;
+  std::condition_variable version_read_;
+  std::uint64_t reads_started_ = 0, reads_done_ = 0;  // version reads; at most one in flight
+  std::int64_t version_ = 0;                          // and what the last one found
+  std::string version_error_;
 
   std::mutex mutex_;  // guards the slots' busy/broken flags and the fields below
   std::condition_variable slot_free_;
