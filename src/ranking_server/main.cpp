@@ -50,15 +50,6 @@ bool ParseCount(std::string_view text, int min, int max, int& value) {
   return value >= min && value <= max;
 }
 
-// The database as the log may show it: no password of an address.
-std::string ShownDatabase(const std::string& database) {
-  const std::size_t scheme = database.find("://");
-  if (scheme == std::string::npos) return database;
-  const std::size_t at = database.find('@', scheme + 3);
-  if (at == std::string::npos) return database;
-  return database.substr(0, scheme + 3) + "***" + database.substr(at);
-}
-
 int Fail(const std::string& message) {
   std::cerr << "hebikagi-ranking: " << message << "\nTry 'hebikagi-ranking --help'.\n";
   return 2;
@@ -149,7 +140,7 @@ int main(int argc, char** argv) {
     http.Start();
     std::fprintf(stderr, "hebikagi-ranking %s: listening on port %d, prefix %s, %s database %s\n",
                  hk::settings::kVersionText, http.port(), service_options.prefix.c_str(),
-                 storage->EngineName().c_str(), ShownDatabase(database).c_str());
+                 storage->EngineName().c_str(), DatabaseForLog(database).c_str());
     std::fflush(stderr);
     int signal_number = 0;
     while (sigwait(&stop_signals, &signal_number) != 0) {
