@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hk {
 namespace {
 
 constexpr int kRowBytes = kSurfaceWidth * static_cast<int>(sizeof(std::uint16_t));
-// Changed rows this close together go into one band: a few unchanged rows
-// cost less to send again than another rectangle does.
-constexpr int kJoinRows = 8;
+// What one more rectangle costs, in source pixels sent again: a changed row
+// joins the band above it while the band, widened and lengthened to take it
+// in, holds no more than this many pixels outside the changed spans of its
+// rows. A few unchanged rows, or a band a little wider than needed, cost
+// less to send again than another rectangle does; a turning picture, whose
+// rows shift sideways, becomes a staircase of bands that follows its
+// outline instead of one box around it.
+constexpr long kRectCost = 2048;
 // A whole factor is taken when its picture is at least this share (in
 // thousandths) of the largest 4:3 picture: sharp pixels for slightly wider bars.
 constexpr int kWholeSnap = 970;
@@ -22,10 +31,52 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   return rb | ag;
 }
 
-// out = a mixed with b, `w` (1..255) parts of b in 256, pixel by pixel; a
-// loop the compiler can vectorise.
+#if defined(__SSE2__)
+// Mix for four pixels at once: each byte widened to 16 bits, where
+// a * (256 - w) + b * w + 128 stays below 65536, so the result is Mix's to the bit.
+// wLo and wHi hold the weights of pixels 0, 1 and 2, 3, one per channel.
+inline __m128i Mix4(__m128i a, __m128i b, __m128i wLo, __m128i wHi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+  auto half = [&](__m128i x, __m128i y, __m128i w) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(k256, w)), _mm_mullo_epi16(y, w)), k128);
+    return _mm_srli_epi16(sum, 8);
+  };
+  const __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wLo);
+  const __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wHi);
+  return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// out = a mixed with b, `w` (0..256) parts of b in 256, pixel by pixel.
 void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n, std::uint32_t w) {
-  for (int i = 0; i < n; ++i) out[i] = Mix(a[i], b[i], w);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i w16 = _mm_set1_epi16(static_cast<short>(w));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(pa, pb, w16, w16));
+  }
+#endif
+  for (; i < n; ++i) out[i] = Mix(a[i], b[i], w);
+}
+
+// out[i] = a[i] mixed with b[i] by the column weight w[i] (0..256).
+void MixColumns(const std::uint32_t* a, const std::uint32_t* b, const std::uint16_t* w, std::uint32_t* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    // Four weights, each spread over the four channels of its pixel.
+    const __m128i w4 = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + i)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + i)));
+    const __m128i wLo = _mm_unpacklo_epi32(w4, w4), wHi = _mm_unpackhi_epi32(w4, w4);
+    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(pa, pb, wLo, wHi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = Mix(a[i], b[i], w[i]);
 }
 
 // First and last differing pixel of two rows, compared 4 pixels at a time.
@@ -94,6 +145,7 @@ const std::vector<PixelRect>& FrameChanges::Update(const std::uint16_t* frame) {
     return bands_;
   }
   int top = -1, lastRow = -1, left = 0, right = 0;
+  long spans = 0;  // the changed pixels' spans in the band's rows
   auto flush = [&] {
     if (top >= 0) bands_.push_back({left, top, right - left, lastRow + 1 - top});
   };
@@ -104,14 +156,19 @@ const std::vector<PixelRect>& FrameChanges::Update(const std::uint16_t* frame) {
     int first = 0, last = 0;
     DiffSpan(now, before, first, last);
     std::memcpy(before + first, now + first, static_cast<std::size_t>(last + 1 - first) * sizeof(std::uint16_t));
-    if (top >= 0 && y - lastRow <= kJoinRows) {
-      left = std::min(left, first);
-      right = std::max(right, last + 1);
+    const int joinedLeft = std::min(left, first), joinedRight = std::max(right, last + 1);
+    const long span = last + 1 - first;
+    const long joined = long(joinedRight - joinedLeft) * (y + 1 - top);
+    if (top >= 0 && joined - (spans + span) <= kRectCost) {
+      left = joinedLeft;
+      right = joinedRight;
+      spans += span;
     } else {
       flush();
       top = y;
       left = first;
       right = last + 1;
+      spans = span;
     }
     lastRow = y;
   }
@@ -138,7 +195,6 @@ void PresentPass::Configure(int outW, int outH, PixelLayout layout) {
   if (outW == outW_ && outH == outH_ && layout == layout_ && !srcX_.empty()) return;
   outW_ = outW;
   outH_ = outH;
-  if (!(layout == layout_) || srcX_.empty()) convert_ = Rgb565Converter(layout);
   layout_ = layout;
   picture_ = LetterboxRect(outW, outH);
   whole_ = 0;
@@ -151,36 +207,85 @@ void PresentPass::Configure(int outW, int outH, PixelLayout layout) {
   BuildMap(kSurfaceWidth, picture_.w, srcX_, wX_);
   BuildMap(kSurfaceHeight, picture_.h, srcY_, wY_);
   for (auto& row : rows_) row.assign(static_cast<std::size_t>(picture_.w), 0);
-  converted_.assign(kSurfaceWidth, 0);
+  left_.assign(static_cast<std::size_t>(picture_.w), 0);
+  right_.assign(static_cast<std::size_t>(picture_.w), 0);
+  converted_.assign(kSurfaceWidth + 1, 0);  // one past the last column, read with weight 0
+}
+
+namespace {
+
+// The same bits as Rgb565Converter, computed instead of looked up so that
+// the compiler can do several pixels at once: each channel widened to
+// 8 bits by repeating its top bits, then put where the layout wants it.
+// With the shifts known at compile time (the usual X layout) the compiler
+// folds the widening and placing into a few masks and shifts.
+template <typename Shifts>
+void ConvertPixels(const std::uint16_t* src, std::uint32_t* out, int n, Shifts shifts, std::uint32_t opaque) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t p = src[i];
+    const std::uint32_t r5 = p >> 11, g6 = (p >> 5) & 63u, b5 = p & 31u;
+    out[i] = (((r5 << 3) | (r5 >> 2)) << shifts.red()) | (((g6 << 2) | (g6 >> 4)) << shifts.green()) |
+             (((b5 << 3) | (b5 >> 2)) << shifts.blue()) | opaque;
+  }
+}
+
+struct XrgbShifts {
+  static constexpr int red() { return 16; }
+  static constexpr int green() { return 8; }
+  static constexpr int blue() { return 0; }
+};
+
+struct AnyShifts {
+  int r, g, b;
+  int red() const { return r; }
+  int green() const { return g; }
+  int blue() const { return b; }
+};
+
+}  // namespace
+
+void PresentPass::ConvertRow(const std::uint16_t* src, std::uint32_t* out, int n) const {
+  if (layout_.redShift == 16 && layout_.greenShift == 8 && layout_.blueShift == 0) {
+    ConvertPixels(src, out, n, XrgbShifts{}, layout_.opaque);
+  } else {
+    ConvertPixels(src, out, n, AnyShifts{layout_.redShift, layout_.greenShift, layout_.blueShift}, layout_.opaque);
+  }
 }
 
 void PresentPass::Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, int x1) {
   if (whole_ == 1) {
-    for (int x = x0; x < x1; ++x) out[x] = convert_(srcRow[x]);
+    ConvertRow(srcRow + x0, out + x0, x1 - x0);
     return;
   }
   if (whole_ > 1) {
     const int k = whole_;
+    const int s0 = x0 / k, s1 = (x1 - 1) / k + 1;
+    std::uint32_t* c = converted_.data();
+    ConvertRow(srcRow + s0, c + s0, s1 - s0);
     int x = x0;
-    for (int sx = x0 / k; x < x1; ++sx) {
-      const std::uint32_t p = convert_(srcRow[sx]);
+    for (int sx = s0; x < x1; ++sx) {
+      const std::uint32_t p = c[sx];
       const int end = std::min(x1, (sx + 1) * k);
       for (; x < end; ++x) out[x] = p;
     }
     return;
   }
-  // Each source pixel converted once, then the columns mixed from those.
+  // Each source pixel converted once; each column's two source pixels
+  // gathered side by side, then mixed by the column weights.
   const int s0 = srcX_[x0];
   const int s1 = std::min(kSurfaceWidth, srcX_[x1 - 1] + 2);
   std::uint32_t* c = converted_.data();
-  for (int sx = s0; sx < s1; ++sx) c[sx] = convert_(srcRow[sx]);
+  ConvertRow(srcRow + s0, c + s0, s1 - s0);
   const std::uint16_t* index = srcX_.data();
-  const std::uint16_t* weight = wX_.data();
+  std::uint32_t* left = left_.data();
+  std::uint32_t* right = right_.data();
   for (int x = x0; x < x1; ++x) {
-    const std::uint32_t w = weight[x];
-    const std::uint32_t a = c[index[x]];
-    out[x] = w ? Mix(a, c[index[x] + 1], w) : a;
+    // A column of the last source pixel has no right neighbour and weight 0.
+    const std::uint32_t* pair = c + index[x];
+    left[x] = pair[0];
+    right[x] = pair[1];
   }
+  MixColumns(left + x0, right + x0, wX_.data() + x0, out + x0, x1 - x0);
 }
 
 void PresentPass::RenderRect(const std::uint16_t* src, std::uint32_t* dst, int pitchBytes, const PixelRect& r) {

@@ -85,10 +85,10 @@ class PresentPass {
  private:
   void RenderRect(const std::uint16_t* src, std::uint32_t* dst, int pitchBytes, const PixelRect& out);
   void Row(const std::uint16_t* srcRow, std::uint32_t* out, int x0, int x1);
+  void ConvertRow(const std::uint16_t* src, std::uint32_t* out, int n) const;
 
   int outW_ = 0, outH_ = 0;
   PixelLayout layout_;
-  Rgb565Converter convert_;
   PixelRect picture_;
   int whole_ = 0;  // the whole scale factor, 0 when it is not whole
   // For each picture column / row: the source column / row and the share
@@ -97,6 +97,7 @@ class PresentPass {
   std::vector<std::uint16_t> wX_, wY_;
   std::vector<std::uint32_t> rows_[2];     // scaled source rows being mixed
   std::vector<std::uint32_t> converted_;  // one source row in the output layout
+  std::vector<std::uint32_t> left_, right_;  // each picture column's two source pixels
 };
 
 }  // namespace hk

@@ -125,6 +125,99 @@ TEST(PresentPass, WritesChannelsWhereTheLayoutSaysAndNoAlphaWhenThereIsNone) {
   EXPECT_EQ(out.at(2, 0), std::uint32_t{c.r} | (std::uint32_t{c.g} << 8) | (std::uint32_t{c.b} << 16));
 }
 
+// The pass written plainly, one output pixel at a time: the table
+// conversion, the column and row maps with their shares of 256 for the next
+// source pixel, and the byte-wise mix rounded to nearest. The pass computes
+// several pixels at once; its output must be this to the bit.
+struct PlainMap {
+  std::vector<int> index, weight;
+  PlainMap(int src, int out) : index(out), weight(out) {
+    for (int x = 0; x < out; ++x) {
+      if (out < src) {
+        index[x] = std::min<long>(src - 1, (2L * x + 1) * src / (2L * out));
+        continue;
+      }
+      const long begin = long(x) * src, end = begin + src, i = begin / out, edge = (i + 1) * out;
+      index[x] = int(i);
+      if (end > edge && i + 1 < src) weight[x] = int(((end - edge) * 256 + src / 2) / src);
+    }
+  }
+};
+
+std::uint32_t PlainMix(std::uint32_t a, std::uint32_t b, int w) {
+  std::uint32_t r = 0;
+  for (int s = 0; s < 32; s += 8) {
+    const std::uint32_t ca = (a >> s) & 0xFF, cb = (b >> s) & 0xFF;
+    r |= ((ca * (256 - w) + cb * w + 128) >> 8) << s;
+  }
+  return r;
+}
+
+std::vector<std::uint32_t> PlainPicture(const std::vector<std::uint16_t>& src, int pw, int ph, PixelLayout layout) {
+  const Rgb565Converter convert(layout);
+  const PlainMap mx(kSurfaceWidth, pw), my(kSurfaceHeight, ph);
+  auto at = [&](int sx, int sy) { return convert(src[static_cast<std::size_t>(sy) * kSurfaceWidth + sx]); };
+  auto scaled = [&](int sy, int x) {
+    const int i = mx.index[x];
+    return mx.weight[x] ? PlainMix(at(i, sy), at(i + 1, sy), mx.weight[x]) : at(i, sy);
+  };
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(pw) * ph);
+  for (int y = 0; y < ph; ++y) {
+    for (int x = 0; x < pw; ++x) {
+      const int sy = my.index[y];
+      const std::uint32_t up = scaled(sy, x);
+      out[static_cast<std::size_t>(y) * pw + x] = my.weight[y] ? PlainMix(up, scaled(sy + 1, x), my.weight[y]) : up;
+    }
+  }
+  return out;
+}
+
+TEST(PresentPass, GivesThePlainPassPixelsToTheBit) {
+  // Every 16-bit value appears in the frame's noise rows.
+  std::vector<std::uint16_t> src = TestFrame(11);
+  for (int i = 0; i < 65536; ++i) src[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i);
+  struct Case {
+    int w, h;
+    PixelLayout layout;
+  };
+  const Case cases[] = {
+      {640, 480, {16, 8, 0, 0xFF000000u}}, {640, 480, {0, 8, 16, 0}},   {1280, 960, {24, 16, 8, 0xFFu}},
+      {1024, 768, {16, 8, 0, 0}},          {1111, 777, {16, 8, 0, 0}},  {1920, 1080, {0, 8, 16, 0xFF000000u}},
+      {1000, 900, {16, 8, 0, 0}},          {2000, 1500, {16, 8, 0, 0}}, {1927, 1445, {16, 8, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " red at " << c.layout.redShift);
+    PresentPass pass;
+    pass.Configure(c.w, c.h, c.layout);
+    const PixelRect p = pass.Picture();
+    const auto plain = PlainPicture(src, p.w, p.h, c.layout);
+    auto expectPicture = [&](const Output& out, const PixelRect& part) {
+      int bad = 0;
+      for (int y = part.y; y < part.y + part.h; ++y) {
+        for (int x = part.x; x < part.x + part.w; ++x) {
+          const std::uint32_t want = plain[static_cast<std::size_t>(y - p.y) * p.w + (x - p.x)];
+          if (out.at(x, y) != want && bad++ < 3) {
+            ADD_FAILURE() << x << "," << y << ": " << std::hex << out.at(x, y) << " != " << want;
+          }
+        }
+      }
+    };
+    Output whole(c.w, c.h);
+    std::vector<PixelRect> written;
+    pass.RenderAll(src.data(), whole.data(), whole.pitch(), written);
+    expectPicture(whole, p);
+    // Rectangles of odd sizes and places, up to the right and bottom edges.
+    const PixelRect parts[] = {{0, 0, 1, 1}, {3, 5, 7, 3}, {101, 77, 333, 41}, {633, 470, 7, 10}, {1, 2, 639, 478}};
+    for (const PixelRect& part : parts) {
+      Output out(c.w, c.h);
+      written.clear();
+      pass.Render(src.data(), out.data(), out.pitch(), std::span<const PixelRect>(&part, 1), written);
+      ASSERT_EQ(written.size(), 1u);
+      expectPicture(out, written[0]);
+    }
+  }
+}
+
 TEST(FrameChanges, ReportsNothingForTheSameFrameAndBandsAroundChanges) {
   FrameChanges changes;
   auto frame = TestFrame(1);
@@ -139,6 +232,35 @@ TEST(FrameChanges, ReportsNothingForTheSameFrameAndBandsAroundChanges) {
   EXPECT_TRUE(changes.Update(frame.data()).empty());
   changes.Invalidate();
   EXPECT_EQ(changes.Update(frame.data()).size(), 1u);
+}
+
+// A turned picture changes a slanted strip: the bands follow its outline in
+// steps instead of boxing it, and still hold every changed pixel.
+TEST(FrameChanges, FollowsASlantedChangeWithStepsThatHoldEveryChangedPixel) {
+  FrameChanges changes;
+  auto frame = TestFrame(5);
+  changes.Update(frame.data());
+  auto changed = frame;
+  long changedPixels = 0;
+  for (int y = 20; y < 420; ++y) {
+    for (int x = y; x < y + 60; ++x) {
+      changed[static_cast<std::size_t>(y) * kSurfaceWidth + x] ^= 0x0821;
+      ++changedPixels;
+    }
+  }
+  const auto bands = changes.Update(changed.data());
+  long area = 0;
+  for (const PixelRect& b : bands) area += long(b.w) * b.h;
+  EXPECT_GT(bands.size(), 3u);
+  EXPECT_LT(area, 3 * changedPixels);  // one box around the strip would be 459 * 400, 7.6 times as much
+  for (int y = 20; y < 420; ++y) {
+    for (int x : {y, y + 59}) {
+      const bool held = std::any_of(bands.begin(), bands.end(), [&](const PixelRect& b) {
+        return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+      });
+      ASSERT_TRUE(held) << x << "," << y;
+    }
+  }
 }
 
 // Sending only the changed bands leaves the screen exactly as converting the
