@@ -199,7 +199,18 @@ void BackSurface::BlendMask(const AlphaMask& mask, int x, int y, Colour colour) 
     std::uint16_t* dst = &pixels_[static_cast<std::size_t>(py) * kSurfaceWidth + x0];
     for (int px = x0; px < x1; ++px, ++a, ++dst) {
       const std::uint32_t al = (*a + 4u) >> 3;  // 0..32
-      if (al == 0) continue;
+      if (al == 0) {
+        // Much of a text's box is empty: in an empty stretch the next eight
+        // coverages are passed over at once while all are below 4 (which
+        // rounds to nothing).
+        std::uint64_t eight;
+        while (px + 9 <= x1 && (std::memcpy(&eight, a + 1, sizeof eight), (eight & 0xFCFCFCFCFCFCFCFCull) == 0)) {
+          px += 8;
+          a += 8;
+          dst += 8;
+        }
+        continue;
+      }
       if (al >= 32) {
         *dst = solid;
         continue;

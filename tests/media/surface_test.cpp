@@ -253,6 +253,48 @@ TEST(BlendMask, MixesEachChannelByCoverage) {
   EXPECT_EQ(s.At(14, 5), ToRgb565(0x0000FF));  // past the mask
 }
 
+// Empty stretches of a mask are passed over several pixels at a time; the
+// result is the same as blending each pixel on its own, wherever the
+// stretches start and end and where the surface edge cuts the mask.
+TEST(BlendMask, EmptyStretchesChangeNothingAndTheInkBetweenThemIsBlended) {
+  AlphaMask m;
+  m.width = 45;
+  m.height = 3;
+  m.alpha.assign(static_cast<std::size_t>(m.width) * m.height, 0);
+  for (int y = 0; y < m.height; ++y) {
+    for (int x = 0; x < m.width; ++x) {
+      std::uint8_t& a = m.alpha[static_cast<std::size_t>(y) * m.width + x];
+      a = static_cast<std::uint8_t>((x + y) % 4);  // below 4: rounds to no coverage
+      if (x == 8 + y || x == 17 || x == 30 - y) a = 4;  // the least coverage that shows
+      if (x == 23 + y || x == 44) a = 255;
+      if (x == 35) a = 200;
+    }
+  }
+  for (int left : {0, 3, 600, 610}) {  // the last two cut at the right edge
+    SCOPED_TRACE(left);
+    BackSurface whole, single;
+    whole.Fill(ToRgb565(0x204080));
+    single.Fill(ToRgb565(0x204080));
+    whole.BlendMask(m, left, 7, 0x10F0E0);
+    for (int y = 0; y < m.height; ++y) {
+      for (int x = 0; x < m.width; ++x) {
+        AlphaMask one;
+        one.width = one.height = 1;
+        one.alpha = {m.alpha[static_cast<std::size_t>(y) * m.width + x]};
+        single.BlendMask(one, left + x, 7 + y, 0x10F0E0);
+      }
+    }
+    int changed = 0;
+    for (int y = 7; y < 10; ++y) {
+      for (int x = left; x < std::min(left + m.width, kSurfaceWidth); ++x) {
+        ASSERT_EQ(whole.At(x, y), single.At(x, y)) << x << "," << y;
+        changed += whole.At(x, y) != ToRgb565(0x204080);
+      }
+    }
+    EXPECT_GT(changed, 6);
+  }
+}
+
 // Text of n characters is n * size / 2 wide, except "W101", which is 101.
 class FakeRasterizer : public TextRasterizer {
  public:
