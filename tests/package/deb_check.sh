@@ -44,6 +44,20 @@ done
 ! grep -q '^/usr/bin/hebikagi$' "$list" || fail "the game is in /usr/bin, not /usr/games"
 ! grep -v '^/usr/' "$list" | grep -v '^/$' | grep -q . || fail "files outside /usr: $(grep -v '^/usr/' "$list")"
 ! grep -q 'phrase-dump\|phrase-gen\|romaji-replay\|/include/\|\.a$' "$list" || fail "developer files in the package"
+! grep -q 'hebikagi-ranking' "$list" || fail "the ranking service is in the game's package"
+! echo "$depends" | grep -q 'libmicrohttpd\|libpq\|libsqlite' || fail "the game depends on the service's libraries"
+
+# The ranking service comes in a package of its own, the program in bin/.
+service=$(ls "$work"/hebikagi-ranking_1.6.1_*.deb)
+echo "service package: $service"
+dpkg-deb -c "$service" | awk '{print $6}' | sed 's|^\./|/|' > "$work/service-files.txt"
+for f in /usr/bin/hebikagi-ranking /usr/lib/systemd/system/hebikagi-ranking.service \
+         /usr/lib/systemd/system/hebikagi-ranking@.service; do
+  grep -qx "$f" "$work/service-files.txt" || fail "$f is not in the service package"
+done
+dpkg-deb -f "$service" Depends | grep -q libmicrohttpd || fail "the service package lacks its libmicrohttpd dependency"
+dpkg-deb --fsys-tarfile "$service" | tar -xO ./usr/lib/systemd/system/hebikagi-ranking.service |
+  grep -q '^ExecStart=/usr/bin/hebikagi-ranking ' || fail "the unit does not start /usr/bin/hebikagi-ranking"
 
 root=$work/unpacked
 dpkg-deb -x "$deb" "$root"
