@@ -396,9 +396,13 @@ class PostgresStorage final : public Storage {
 
   PGconn* Connect() {
     // Defaults come before the caller's string so that it may override them;
-    // the client encoding comes after, as every text here is UTF-8.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"5", "hebikagi-ranking", conninfo_.c_str(), "UTF8", nullptr};
+    // the client encoding comes after, as every text here is UTF-8. Over TCP,
+    // a database host that vanishes without closing the connection is given
+    // up after about ten seconds (keepalives, unacknowledged data) instead of
+    // holding requests for the system's retransmission time.
+    const char* keywords[] = {"connect_timeout", "application_name", "keepalives_idle", "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"5", "hebikagi-ranking", "10", "5", "2", "10000", conninfo_.c_str(), "UTF8", nullptr};
     PGconn* conn = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(conn) != CONNECTION_OK) {
       const std::string error = ErrorOf(conn);
