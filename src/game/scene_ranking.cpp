@@ -53,7 +53,7 @@ void Game::StepRanking() {
     display_.SetTextStyle(28, colour);
     display_.DrawTextRight(340, y, std::to_string(score));
     display_.SetTextStyle(20, colour);
-    display_.DrawText(360, y + 8, date);
+    display_.DrawText(360, y + 8, CutForDrawing(date));
   }
 
   display_.SetTextStyle(32, static_cast<Colour>(rng_.Next(0xFFFF)));

@@ -3,6 +3,7 @@
 // last used for sending; kept in "hisc.dat" in the working directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <stdexcept>
@@ -21,10 +22,12 @@ struct Records {
   std::int32_t SubmitScores[kModeCount] = {};
   std::string PlayerName;  // code page 932
 
-  // Not a record: the file LoadRecords opened but could not read to the end
-  // (an invalid number or a read error), empty otherwise. The first
-  // SaveRecords to that path copies it aside as "<file>.bak" before
-  // replacing it, then clears this, so the player can repair it by hand.
+  // Not a record: the file LoadRecords found but could not read to the end
+  // (it could not be opened or read, it is not a regular file or too large,
+  // or it holds an invalid number) or that has fewer than 89 line ends;
+  // empty otherwise. The first SaveRecords to that path copies it aside as
+  // "<file>.bak" before replacing it, then clears this, so the player can
+  // repair it by hand; when it cannot be read even then, it is not replaced.
   mutable std::string UnreadableFile;
 };
 
@@ -42,6 +45,11 @@ class IoError : public std::runtime_error {
 };
 
 inline constexpr const char* kRecordsFileName = "hisc.dat";
+// Lines of a whole file.
+inline constexpr std::size_t kRecordsFileLines = 89;
+// A real file is under 2 KB; a larger one (or a FIFO, device or folder in its
+// place) is refused when reading, as a file that cannot be read.
+inline constexpr std::size_t kMaxRecordsFileSize = 1 << 20;
 
 // The 89-line text of the file, each line ending in CR LF.
 std::string FormatRecords(const Records& records);

@@ -1,13 +1,18 @@
 // "hisc.dat": the 89-line text form of the records, reading it back with the
 // run-time's rules for hand-written files, and replacing the file safely.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -185,6 +190,7 @@ class FileDescriptor {
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -200,10 +206,24 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string ReadWholeFile(const std::string& path, bool* opened) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Opens `path` for reading without waiting (a FIFO with no writer would
+// block the start) and accepts only a regular file: a FIFO, device or socket
+// is refused like a protected file, a folder likewise.
+FileDescriptor OpenRegularFile(const std::string& path, struct stat* st) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) ThrowErrno(errno);
-  *opened = true;
+  if (::fstat(fd.get(), st) != 0) ThrowErrno(errno);
+  if (S_ISDIR(st->st_mode)) ThrowErrno(EISDIR);
+  if (!S_ISREG(st->st_mode)) ThrowErrno(EACCES);
+  return fd;
+}
+
+// Reads a whole regular file of at most kMaxRecordsFileSize bytes; a larger
+// one is refused with the error of a file too large.
+std::string ReadWholeFile(const std::string& path) {
+  struct stat st {};
+  FileDescriptor fd = OpenRegularFile(path, &st);
+  if (st.st_size > static_cast<off_t>(kMaxRecordsFileSize)) ThrowErrno(EFBIG);
   std::string data;
   char buffer[8192];
   for (;;) {
@@ -214,6 +234,7 @@ std::string ReadWholeFile(const std::string& path, bool* opened) {
     }
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
+    if (data.size() > kMaxRecordsFileSize) ThrowErrno(EFBIG);  // grew while being read
   }
   return data;
 }
@@ -275,17 +296,17 @@ void SyncDirectory(const std::string& path) {
   if (fd.get() >= 0) RecordsWriteHooks().fsync(fd.get());
 }
 
-// Replaces `path` (no link) by `data`: a temporary file beside it is written
-// in full and synced, then renamed over it. On failure the temporary file is
-// removed and `path` is untouched.
+// Replaces `path` (no link) by what `fill` writes: a temporary file beside it
+// is written in full and synced, then renamed over it. On failure the
+// temporary file is removed and `path` is untouched.
 // `mode` is the permission bits to give it, if not the new file's own.
-void ReplaceFile(const std::string& path, std::string_view data, std::optional<mode_t> mode) {
+void ReplaceFile(const std::string& path, const std::function<void(int fd)>& fill, const std::optional<mode_t>& mode) {
   std::string temporary;
   FileDescriptor fd(CreateTemporaryFile(path, &temporary));
   if (fd.get() < 0) ThrowErrno(errno);
   try {
     if (mode) ::fchmod(fd.get(), *mode);  // best effort: some file systems keep no modes
-    WriteAll(fd.get(), data);
+    fill(fd.get());
     if (RecordsWriteHooks().fsync(fd.get()) != 0) ThrowErrno(errno);
     fd.Close();
     if (RecordsWriteHooks().rename(temporary.c_str(), path.c_str()) != 0) ThrowErrno(errno);
@@ -296,13 +317,24 @@ void ReplaceFile(const std::string& path, std::string_view data, std::optional<m
   SyncDirectory(path);
 }
 
+void ReplaceFile(const std::string& path, std::string_view data, const std::optional<mode_t>& mode) {
+  ReplaceFile(path, [data](int fd) { WriteAll(fd, data); }, mode);
+}
+
 // Writes `data` over the file at `path` itself, the way left when no new
 // file can be made beside it (a folder the player may not write to but
-// whose "hisc.dat" is writable). A failure part-way leaves it cut short.
+// whose "hisc.dat" is writable). The old content is not cut first: the new
+// one is written over it from the start, then the file is cut to the new
+// length and synced, so a kill or power cut part-way leaves the old bytes
+// after the new ones rather than an empty file.
 void OverwriteFile(const std::string& path, std::string_view data) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) ThrowErrno(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) ThrowErrno(errno);
+  if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES);
   WriteAll(fd.get(), data);
+  if (::ftruncate(fd.get(), static_cast<off_t>(data.size())) != 0) ThrowErrno(errno);
   if (RecordsWriteHooks().fsync(fd.get()) != 0) ThrowErrno(errno);
   fd.Close();
 }
@@ -314,7 +346,9 @@ bool FolderWritable(const std::string& path) {
 
 // Refuses to replace a file that is write-protected, as opening it for
 // writing would. Without any write bit it counts as read-only even for a
-// privileged user. Returns the file's status, or nullopt when it is missing.
+// privileged user. Only a regular file is replaced: a FIFO, device or socket
+// in its place is refused like a protected file. Returns the file's status,
+// or nullopt when it is missing.
 std::optional<struct stat> CheckWritable(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -322,23 +356,79 @@ std::optional<struct stat> CheckWritable(const std::string& path) {
     ThrowErrno(errno);
   }
   if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR);
+  if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES);
   if ((st.st_mode & 0222) == 0) ThrowErrno(EACCES);
   if (::access(path.c_str(), W_OK) != 0) ThrowErrno(errno);
   return st;
 }
 
-// Keeps the file that could not be read as "<file>.bak" before it is
+// Keeps the file that could not be read whole as "<file>.bak" before it is
 // replaced, so that a damaged file is not lost to the partly read records.
-void BackUpUnreadableFile(const std::string& file, std::optional<mode_t> mode) {
-  bool opened = false;
-  std::string original;
+// The copy is streamed, so a file too large to be read as records is kept too.
+// A file that cannot be read now either stops the save: it is never replaced.
+void BackUpUnreadableFile(const std::string& file, const std::optional<mode_t>& mode) {
+  struct stat st {};
+  std::optional<FileDescriptor> source;
   try {
-    original = ReadWholeFile(file, &opened);
+    source.emplace(OpenRegularFile(file, &st));
   } catch (const IoError& e) {
     if (e.code() == kErrNotFound) return;  // gone meanwhile: nothing to keep
     throw;
   }
-  ReplaceFile(file + ".bak", original, mode);
+  const int from = source->get();
+  ReplaceFile(file + ".bak", [from](int to) {
+    char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(from, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno);
+      }
+      if (n == 0) break;
+      WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+  }, mode);
+  std::fprintf(stderr, "ヘビ鍵: %s could not be read as a whole records file; its content is kept in %s.bak\n",
+               file.c_str(), file.c_str());
+}
+
+// True when `text` is a decimal process id of a process that no longer exists.
+bool IsDeadProcessId(std::string_view text) {
+  if (text.empty() || text.size() > 9) return false;
+  pid_t pid = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files "<file>.tmp-<pid>-<n>" and
+// "<file>.bak.tmp-<pid>-<n>" that a save killed part-way left behind, when the
+// process that made them no longer exists. Nothing here is reported.
+void RemoveStaleTemporaryFiles(const std::string& file) {
+  const std::string dir = DirectoryPrefix(file);
+  const std::string base = file.substr(dir.size());
+  DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    for (const std::string& prefix : {base + ".tmp-", base + ".bak.tmp-"}) {
+      if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+      const std::string_view rest = name.substr(prefix.size());
+      const std::size_t dash = rest.find('-');
+      if (dash == std::string_view::npos || dash + 1 == rest.size()) continue;
+      const std::string_view counter = rest.substr(dash + 1);
+      if (!std::all_of(counter.begin(), counter.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+      if (IsDeadProcessId(rest.substr(0, dash))) ::unlink((dir + std::string(name)).c_str());
+    }
+  }
+  ::closedir(folder);
+}
+
+// The number of line ends (CR, with or without an LF after it).
+std::size_t CountLineEnds(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
 }
 
 }  // namespace
@@ -379,13 +469,17 @@ void ParseRecords(std::string_view text, Records& records) {
 }
 
 void LoadRecords(Records& records, const std::string& path) {
-  bool opened = false;
+  records.UnreadableFile.clear();
   try {
-    const std::string text = ReadWholeFile(path, &opened);
+    const std::string text = ReadWholeFile(path);
     ParseRecords(text, records);
-    records.UnreadableFile.clear();
-  } catch (const IoError&) {
-    if (opened) records.UnreadableFile = path;
+    // Read to its end, but short of the file's lines (cut off, or saved with
+    // LF line ends): the defaults may replace what it holds, so it is kept.
+    if (!text.empty() && CountLineEnds(text) < kRecordsFileLines) records.UnreadableFile = path;
+  } catch (const IoError& e) {
+    // A file that exists but cannot be read (to its end) is never replaced
+    // without a copy; one that cannot be read at all is not replaced.
+    if (e.code() != kErrNotFound) records.UnreadableFile = path;
     throw;
   }
 }
@@ -395,14 +489,15 @@ void SaveRecords(const Records& records, const std::string& path) {
   const std::optional<struct stat> existing = CheckWritable(file);
   std::optional<mode_t> mode;
   if (existing) mode = existing->st_mode & 07777;
-  if (existing && !records.UnreadableFile.empty() && records.UnreadableFile == path) {
-    BackUpUnreadableFile(file, mode);
+  if (!records.UnreadableFile.empty() && records.UnreadableFile == path) {
+    if (existing) BackUpUnreadableFile(file, mode);
     records.UnreadableFile.clear();
   }
   const std::string text = FormatRecords(records);
   if (existing && !FolderWritable(file)) {
     OverwriteFile(file, text);
   } else {
+    RemoveStaleTemporaryFiles(file);
     ReplaceFile(file, text, mode);
   }
 }

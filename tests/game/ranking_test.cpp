@@ -134,6 +134,25 @@ TEST_F(RankingTest, HeadingAndPromptFlicker) {
   EXPECT_EQ(back[0].y, 420);
 }
 
+TEST_F(RankingTest, AnOverlongDateIsCutForDrawingOnly) {
+  s.Mode = 0;
+  const std::string megabyte = "26/12/17 09:59" + std::string(1 << 20, '9');
+  std::string kana = "26/12/16 ";
+  for (int i = 0; i < 200; ++i) kana += Sjis("あ");
+  records.HighScoreDates[0][0] = megabyte;
+  records.HighScoreDates[0][1] = kana;
+  Frame();
+  std::vector<TextDraw> dates;
+  for (const TextDraw& t : media.Texts())
+    if (t.x == 360) dates.push_back(t);
+  ASSERT_EQ(dates.size(), 10u);
+  EXPECT_EQ(dates[0].raw, megabyte.substr(0, 256));
+  EXPECT_EQ(dates[0].colour, clRed);  // still today's
+  EXPECT_EQ(dates[1].raw, kana.substr(0, 9 + 2 * 123));  // no half of a double-byte character
+  EXPECT_EQ(dates[2].raw, "00/01/01 00:00");
+  EXPECT_EQ(records.HighScoreDates[0][0], megabyte);  // the record itself keeps every byte
+}
+
 TEST_F(RankingTest, BoardOnlyReadsTheRecords) {
   s.Mode = 3;
   const Records before = records;

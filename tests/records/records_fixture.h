@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Names in a folder other than "." and "..", sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
+// Runs `body` in a child process as an unprivileged user ("nobody" when the
+// tests run as root), so that file and folder permissions bind it as they
+// bind a player. Returns what `body` returned, or -1 when the child did not
+// exit normally (a signal killed it).
+int RunAsPlayer(const std::function<int()>& body);
+// Gives `path` to that user (nothing to do unless running as root).
+void GiveToPlayer(const std::string& path);
+
 // Every record field of the file (slot 10 excluded) set to a distinct value.
 Records SampleRecords();
 // Compares the stored fields (places 1..10, sending scores, check values, name).

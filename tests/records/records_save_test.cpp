@@ -1,6 +1,7 @@
 // Replacing "hisc.dat": a save that fails at any point keeps the old file,
-// an unreadable file is kept aside as "hisc.dat.bak", links are followed and
-// permission bits kept.
+// an unreadable or short file is kept aside as "hisc.dat.bak" and one that
+// cannot be read at all is never replaced, links are followed and permission
+// bits kept, stale temporary files are cleared.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ namespace hk {
 namespace {
 
 using testing_records::FolderEntries;
+using testing_records::GiveToPlayer;
+using testing_records::RunAsPlayer;
 using testing_records::ReadFileBytes;
 using testing_records::RecordsFolderTest;
 using testing_records::SampleRecords;
@@ -144,29 +149,80 @@ TEST_F(RecordsSaveTest, AWriteProtectedFileIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(ModeOf("hisc.dat"), 0444u);
 }
 
+// Codes a child run as the player returns: 0 when every step went as expected.
+int SaveFailsWith(const Records& r, int code) {
+  try {
+    SaveRecords(r);
+  } catch (const IoError& e) {
+    return e.code() == code ? 0 : 2;
+  }
+  return 1;
+}
+
 TEST_F(RecordsSaveTest, AWritableFileInAFolderWithoutWritePermissionIsWrittenInPlace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind a privileged user";
-  WriteFileBytes("hisc.dat", kOldFile + std::string(4000, 'x'));  // longer than the new text
-  ASSERT_EQ(::chmod(".", 0555), 0);
   const Records saved = SampleRecords();
-  EXPECT_NO_THROW(SaveRecords(saved));
+  WriteFileBytes("hisc.dat", kOldFile + std::string(4000, 'x'));  // longer than the new text
+  GiveToPlayer("hisc.dat");
+  ASSERT_EQ(::chmod(".", 0555), 0);  // the player may enter but not write
+  EXPECT_EQ(RunAsPlayer([&] {
+              SaveRecords(saved);
+              return 0;
+            }),
+            0);
   EXPECT_EQ(ReadFileBytes("hisc.dat"), FormatRecords(saved));
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"hisc.dat"});
 
   // Nothing can be made there: no new file, and no backup of a damaged one.
-  ::chmod(".", 0755);
+  ASSERT_EQ(::chmod(".", 0755), 0);
   ASSERT_EQ(::unlink("hisc.dat"), 0);
   ASSERT_EQ(::chmod(".", 0555), 0);
-  ExpectSaveFails(5, Sjis("ファイルへのアクセスが拒否されました"));
-  ::chmod(".", 0755);
+  EXPECT_EQ(RunAsPlayer([&] { return SaveFailsWith(saved, 5); }), 0);
   const std::string bad = "100\r\nd\r\nbad\r\n";
+  ASSERT_EQ(::chmod(".", 0755), 0);
   WriteFileBytes("hisc.dat", bad);
-  Records damaged;
-  EXPECT_THROW(LoadRecords(damaged), IoError);
+  GiveToPlayer("hisc.dat");
   ASSERT_EQ(::chmod(".", 0555), 0);
-  EXPECT_THROW(SaveRecords(damaged), IoError);
-  ::chmod(".", 0755);
+  EXPECT_EQ(RunAsPlayer([&] {
+              Records damaged;
+              try {
+                LoadRecords(damaged);
+              } catch (const IoError&) {
+                return SaveFailsWith(damaged, 5);
+              }
+              return 3;
+            }),
+            0);
   EXPECT_EQ(ReadFileBytes("hisc.dat"), bad);
+}
+
+// A write that takes `g_writeBudget` bytes, then kills the process.
+ssize_t WriteBudgetThenDie(int fd, const void* data, std::size_t size) {
+  const std::size_t n = size < g_writeBudget ? size : g_writeBudget;
+  if (n > 0) ::write(fd, data, n);
+  ::raise(SIGKILL);
+  return -1;
+}
+
+TEST_F(RecordsSaveTest, AnInPlaceSaveKilledPartWayNeverLeavesAnEmptyFile) {
+  const Records saved = SampleRecords();
+  const std::string newText = FormatRecords(saved);
+  const std::string oldText = FormatRecords(Records{}) + std::string(2000, '#');  // longer than the new text
+  WriteFileBytes("hisc.dat", oldText);
+  GiveToPlayer("hisc.dat");
+  ASSERT_EQ(::chmod(".", 0555), 0);  // the player may enter but not write: the save goes in place
+  for (const std::size_t written : {std::size_t{0}, newText.size() / 2}) {
+    SCOPED_TRACE(written);
+    WriteFileBytes("hisc.dat", oldText);
+    EXPECT_EQ(RunAsPlayer([&] {
+                g_writeBudget = written;
+                RecordsWriteHooks().write = WriteBudgetThenDie;
+                SaveRecords(saved);
+                return 0;
+              }),
+              -1);
+    // The new bytes over the old ones, nothing cut.
+    EXPECT_EQ(ReadFileBytes("hisc.dat"), newText.substr(0, written) + oldText.substr(written));
+  }
 }
 
 TEST_F(RecordsSaveTest, PermissionBitsAreKept) {
@@ -223,7 +279,7 @@ TEST_F(RecordsSaveTest, NoBackupForAGoodOrMissingFile) {
   SaveRecords(r);
   LoadRecords(r);  // complete
   SaveRecords(r);
-  WriteFileBytes("hisc.dat", "100\r\n");  // ends early: read to its end without error
+  WriteFileBytes("hisc.dat", "");  // empty: nothing to keep
   LoadRecords(r);
   SaveRecords(r);
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"hisc.dat"});
@@ -245,6 +301,120 @@ TEST_F(RecordsSaveTest, AFailedBackupStopsTheSave) {
   RecordsWriteHooks() = SystemWriteOps();
   SaveRecords(r);
   EXPECT_EQ(ReadFileBytes("hisc.dat.bak"), damaged);
+}
+
+TEST_F(RecordsSaveTest, AFileCutShortOrWithLfLineEndsIsKeptAsBackupBeforeItIsReplaced) {
+  const std::string whole = FormatRecords(SampleRecords());
+  std::size_t cut = 0;
+  for (int line = 0; line < 44; ++line) cut = whole.find("\r\n", cut) + 2;
+  std::string lfOnly;
+  for (char c : whole) {
+    if (c != '\r') lfOnly += c;
+  }
+  for (const std::string& file : {whole.substr(0, cut), lfOnly}) {
+    SCOPED_TRACE(file.size());
+    ::unlink("hisc.dat.bak");
+    WriteFileBytes("hisc.dat", file);
+    Records r;
+    EXPECT_NO_THROW(LoadRecords(r));  // no message: ending early is no error
+    ApplyDefaultRecords(r);
+    EXPECT_EQ(r.HighScores[3][0], 20000);  // the defaults replaced the tables
+    SaveRecords(r);
+    EXPECT_EQ(ReadFileBytes("hisc.dat.bak"), file);
+    EXPECT_EQ(ReadFileBytes("hisc.dat"), FormatRecords(r));
+  }
+}
+
+TEST_F(RecordsSaveTest, AFileThatCannotBeReadAtAllIsNeverReplaced) {
+  const std::string records = FormatRecords(SampleRecords());
+  WriteFileBytes("hisc.dat", records);
+  GiveToPlayer("hisc.dat");
+  GiveToPlayer(".");
+  ASSERT_EQ(::chmod("hisc.dat", 0200), 0);  // the player may write it but not read it
+  EXPECT_EQ(RunAsPlayer([] {
+              Records r;
+              try {
+                LoadRecords(r);
+                return 1;
+              } catch (const IoError& e) {
+                if (e.code() != 5) return 2;
+              }
+              ApplyDefaultRecords(r);
+              return SaveFailsWith(r, 5) == 0 ? 0 : 3;  // the save's message instead of the defaults
+            }),
+            0);
+  ASSERT_EQ(::chmod("hisc.dat", 0644), 0);
+  EXPECT_EQ(ReadFileBytes("hisc.dat"), records);
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"hisc.dat"});
+}
+
+TEST_F(RecordsSaveTest, AFifoDeviceOrHugeFileIsRefusedAtOnce) {
+  ::alarm(20);  // a start that blocks fails here instead of hanging the run
+  ASSERT_EQ(::mkfifo("fifo.dat", 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "zero.dat"), 0);
+  const std::string huge(kMaxRecordsFileSize + 1, '7');
+  WriteFileBytes("huge.dat", huge);
+  struct Case {
+    const char* path;
+    int code;
+    std::string message;
+    bool replaced;  // at exit, after the old content was kept as "<file>.bak"
+  };
+  const Case cases[] = {
+      {"fifo.dat", 5, Sjis("ファイルへのアクセスが拒否されました"), false},
+      {"zero.dat", 5, Sjis("ファイルへのアクセスが拒否されました"), false},
+      {"huge.dat", EFBIG, Sjis("I/O エラー (") + std::to_string(EFBIG) + ")", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Records r;
+    try {
+      LoadRecords(r, c.path);
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    ApplyDefaultRecords(r);
+    if (c.replaced) {
+      SaveRecords(r, c.path);
+      EXPECT_EQ(ReadFileBytes(std::string(c.path) + ".bak"), huge);
+      EXPECT_EQ(ReadFileBytes(c.path), FormatRecords(r));
+    } else {
+      EXPECT_THROW(SaveRecords(r, c.path), IoError);
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat("fifo.dat", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat("zero.dat", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat("/dev/zero", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  ::alarm(0);
+}
+
+TEST_F(RecordsSaveTest, TemporaryFilesOfProcessesThatNoLongerRunAreRemoved) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string deadPid = std::to_string(dead);
+  const std::string livePid = std::to_string(::getppid());
+  const std::vector<std::string> kept = {
+      "hisc.dat.tmp-" + livePid + "-3",  // a save still running elsewhere
+      "hisc.dat.tmp-" + deadPid,         // not the pattern
+      "hisc.dat.tmp-x-0",
+      "other.dat.tmp-" + deadPid + "-0",
+  };
+  for (const std::string& name : kept) WriteFileBytes(name, "x");
+  WriteFileBytes("hisc.dat.tmp-" + deadPid + "-0", "half a save");
+  WriteFileBytes("hisc.dat.bak.tmp-" + deadPid + "-7", "half a backup");
+  SaveRecords(SampleRecords());
+  std::vector<std::string> expected = kept;
+  expected.push_back("hisc.dat");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries("."), expected);
 }
 
 }  // namespace
