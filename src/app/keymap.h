@@ -28,4 +28,12 @@ inline constexpr int kKeyEnter = 0x0D;
 // when the key types nothing.
 std::optional<std::uint8_t> TypedCharacter(const KeyPress& key, KeyboardLayout layout);
 
+// The virtual-key code the key-down handler receives for an SDL key code.
+// The keypad's 4, 6, 8, 2 and "." with NumLock off are the arrow keys and
+// Delete, as on the desktop the game comes from; keypad Enter is Enter.
+std::uint16_t VirtualKey(std::int32_t sdlKeycode, bool numLock);
+// The character a keypad key types (the same on every layout), or nullopt
+// for any other key and for the keypad's digits and "." with NumLock off.
+std::optional<std::uint8_t> KeypadCharacter(std::int32_t sdlKeycode, bool numLock);
+
 }  // namespace hk

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/modal.h"
 #include "app/quiet_alsa.h"
 #include "records/records_path.h"
 #include "settings.h"
@@ -23,45 +24,6 @@
 
 namespace hk {
 namespace {
-
-std::uint16_t VirtualKey(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_F8: return VK_F8;
-    case SDLK_F9: return VK_F9;
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_DOWN: return 0x28;
-    default: break;
-  }
-  if (sym >= 'a' && sym <= 'z') return static_cast<std::uint16_t>(sym - 'a' + 'A');
-  if (sym >= '0' && sym <= '9') return static_cast<std::uint16_t>(sym);
-  return 0xFF;
-}
-
-// The keypad types the same characters on every layout.
-std::optional<std::uint8_t> KeypadCharacter(SDL_Keycode sym, bool numLock) {
-  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
-    return numLock ? std::optional<std::uint8_t>(static_cast<std::uint8_t>('1' + (sym - SDLK_KP_1))) : std::nullopt;
-  }
-  switch (sym) {
-    case SDLK_KP_0: return numLock ? std::optional<std::uint8_t>('0') : std::nullopt;
-    case SDLK_KP_PERIOD: return numLock ? std::optional<std::uint8_t>('.') : std::nullopt;
-    case SDLK_KP_DIVIDE: return '/';
-    case SDLK_KP_MULTIPLY: return '*';
-    case SDLK_KP_MINUS: return '-';
-    case SDLK_KP_PLUS: return '+';
-    case SDLK_KP_ENTER: return 13;
-    default: return std::nullopt;
-  }
-}
 
 KeyboardLayout DetectLayout() {
   // The Japanese layout has "@" where the US one has "[".
@@ -107,25 +69,6 @@ void SetWindowIcon(SDL_Window* window, const std::string& assetsDir) {
   g_object_unref(pixbuf);
 }
 
-// SIGTERM, SIGINT and SIGHUP end the game as closing its window does (the
-// records are saved), also while a message box or the dialog is open.
-gboolean OnQuitSignal(gpointer) {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-  if (!gdk_display_get_default()) return G_SOURCE_CONTINUE;  // GTK not started: no box or dialog is open
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w; w = w->next) {
-    if (GTK_IS_DIALOG(w->data)) {
-      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_DELETE_EVENT);
-    } else if (gtk_widget_get_visible(GTK_WIDGET(w->data))) {
-      gtk_window_close(GTK_WINDOW(w->data));
-    }
-  }
-  g_list_free(windows);
-  return G_SOURCE_CONTINUE;
-}
-
 std::uint32_t MillisecondsSinceMidnightUtc() {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -151,6 +94,7 @@ void MainWindow::Guarded(F handler) {
     handler();
   } catch (const std::exception& e) {
     options_.messageBox(e.what());
+    DropQueuedKeyEvents();  // typed on the game window while the box was open
   }
 }
 
@@ -238,6 +182,7 @@ void MainWindow::DXDraw1Finalize() { SetTimerEnabled(false); }
 
 void MainWindow::OpenDisplay() {
   presenter_.Open(fullScreen_, settings::kCaption);
+  SetGameWindow(presenter_.Window());
   display_->SetOpen(true);
   DXDraw1Initialize();
   if (images_.empty()) images_ = LoadImageItems(assetsDir_ + "/images");
@@ -249,6 +194,7 @@ void MainWindow::CloseDisplay() {
   display_->ClearImages();
   DXDraw1Finalize();
   display_->SetOpen(false);
+  SetGameWindow(nullptr);
   presenter_.Close();
 }
 
@@ -261,12 +207,16 @@ void MainWindow::ToggleFullScreen() {
 void MainWindow::RunSubmissionDialog() {
   if (options_.submissionDialog) {
     options_.submissionDialog(records_);
-    return;
-  }
+  } else {
 #if HK_RANKING_DIALOG_READY
-  gtk_init_check(nullptr, nullptr);  // GTK starts with the first box or dialog
-  hk::RunSubmissionDialog(records_);
+    gtk_init_check(nullptr, nullptr);  // GTK starts with the first box or dialog
+    GdkWindow* owner = GameWindowForDialogs();
+    hk::RunSubmissionDialog(records_, QuitRequested, owner);
+    if (owner) g_object_unref(owner);
 #endif
+  }
+  // While the dialog was open the game took no keys; none may act now.
+  DropQueuedKeyEvents();
 }
 
 void MainWindow::HandleEvent(const SDL_Event& event) {
@@ -307,7 +257,7 @@ void MainWindow::HandleEvent(const SDL_Event& event) {
 void MainWindow::HandleKeyDown(const SDL_KeyboardEvent& key) {
   const SDL_Keysym& ks = key.keysym;
   const bool alt = (ks.mod & KMOD_ALT) != 0;
-  std::uint16_t vk = VirtualKey(ks.sym);
+  std::uint16_t vk = VirtualKey(ks.sym, (ks.mod & KMOD_NUM) != 0);
   game_->FormKeyDown(vk, alt);
   if (terminated_ || (ks.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) != 0) return;
 
@@ -352,7 +302,7 @@ int RunApp(AppOptions options) {
   } else {
     unsetenv("XMODIFIERS");
   }
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, OnQuitSignal, nullptr);
+  InstallQuitSignals();
   if (!videoOk || TTF_Init() != 0) {
     options.messageBox(Sjis("ディスプレイを開けません (cannot open the display): ") +
                        Utf8ToCp932(SDL_GetError()).value_or(""));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/modal.h"
 #include "text/cp932.h"
 
 namespace hk {
@@ -43,14 +44,18 @@ void ShowErrorBox(const std::string& cp932Message) {
   }
   std::fprintf(stderr, "hebikagi: %s\n", line.c_str());
   std::fflush(stderr);
-  if (!gtk_init_check(nullptr, nullptr) || !AnyFontInstalled()) return;
+  // Once the game is quitting no box may wait for a click.
+  if (QuitRequested() || !gtk_init_check(nullptr, nullptr) || !AnyFontInstalled()) return;
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
                                           utf8.c_str());
   gtk_window_set_title(GTK_WINDOW(box), "ヘビ鍵");
   gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  GdkWindow* owner = GameWindowForDialogs();
+  MakeTransientFor(GTK_WINDOW(box), owner);
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
+  if (owner) g_object_unref(owner);
   while (gtk_events_pending()) gtk_main_iteration();
 }
 

@@ -115,9 +115,8 @@ void SubmissionPresenter::Button2Click() { view_.Close(); }
 
 void SubmissionPresenter::Button3Click() { view_.OpenInBrowser(settings_.page_address); }
 
-std::string SubmissionPresenter::NameText() const {
-  return LimitCharacters(view_.EditText(Control::kEdit1), kNameMaxLength);
-}
+// The name box limits typing only: a longer saved name is shown and sent whole.
+std::string SubmissionPresenter::NameText() const { return view_.EditText(Control::kEdit1); }
 
 std::string SubmissionPresenter::CommentText() const {
   return LimitCharacters(view_.EditText(Control::kEdit2), kCommentMaxLength);

@@ -6,17 +6,26 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <gtk/gtk.h>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/modal.h"
+#include "loopback_server.h"
+#include "ranking/platform/submission_window.h"
 #include "records/records.h"
 #include "text/cp932.h"
 #include "typing/romaji_table.h"
@@ -261,6 +270,104 @@ TEST_F(GameRun, AltF9OnTheTitleOpensTheDialogWithTheTimerStopped) {
   EXPECT_EQ(RunApp(o), 0);
   EXPECT_EQ(dialogs_, 1);
   EXPECT_TRUE(timerWasOff);
+}
+
+TEST_F(GameRun, KeysTypedOnTheFrozenWindowWhileTheDialogIsOpenAreDropped) {
+  AppOptions o = Options();
+  o.submissionDialog = [&](Records&) {
+    ++dialogs_;
+    // Typed on the game window while the dialog had the player's attention.
+    PushKey(SDLK_RIGHT);
+    PushKey(SDLK_SPACE);
+    PushKey(SDLK_F9, KMOD_LALT);
+    PushKey(SDLK_ESCAPE);
+  };
+  bool leftLogo = false, askedForDialog = false;
+  std::uint64_t framesAfterDialog = 0;
+  GameState seen{};
+  o.onIdle = [&](MainWindow& w) {
+    GameState& s = w.GetGame().State();
+    if (s.Scene == sceneLogo && !leftLogo) {
+      leftLogo = true;
+      PushKey(SDLK_SPACE);
+    }
+    if (s.Scene == sceneTitle && !askedForDialog) {
+      askedForDialog = true;
+      PushKey(SDLK_F9, KMOD_LALT);
+    }
+    if (dialogs_ > 0 && w.TimerEnabled() && ++framesAfterDialog == 30) {
+      seen = s;
+      PushKey(SDLK_ESCAPE);
+    }
+    if (w.FramesRun() > 3000) w.Terminate();
+  };
+  EXPECT_EQ(RunApp(o), 0);
+  EXPECT_EQ(dialogs_, 1);
+  ASSERT_EQ(framesAfterDialog, 30u);  // Esc typed during the dialog did not end the game
+  EXPECT_EQ(seen.Scene, sceneTitle);  // Space did not start a game
+  EXPECT_EQ(seen.Mode, 0);            // Right did not move the menu
+}
+
+bool GtkDisplayAvailable() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display && gtk_init_check(nullptr, nullptr);
+}
+
+TEST_F(GameRun, AQuitSignalDuringARankingSendSavesAndExitsAtOnce) {
+  if (!GtkDisplayAvailable()) GTEST_SKIP() << "no X display for the dialog; run under xvfb-run";
+  testing_support::LoopbackServer server({testing_support::LoopbackServer::kSilent}, std::chrono::seconds(40));
+  AppOptions o = Options();
+  std::atomic<bool> signalled{false};
+  std::chrono::steady_clock::time_point signalledAt;
+  std::vector<std::string> boxes;
+  std::thread killer;
+  o.submissionDialog = [&](Records& r) {
+    ++dialogs_;
+    r.PassValues[0] = PassCode(r.SubmitScores[0], 0);  // mode 0's best may be sent
+    SubmissionWindowOptions options;
+    options.settings = {server.base() + "/r/", server.base() + "/r/index.htm"};
+    options.limits.connect_timeout_ms = 30'000;
+    options.limits.total_timeout_ms = 30'000;
+    options.show_message = [&](const std::string& text) { boxes.push_back(text); };
+    options.quitting = QuitRequested;
+    SubmissionWindow dialog(r, options);
+    gtk_entry_set_text(GTK_ENTRY(dialog.widget(Control::kEdit1)), "abc");
+    gtk_entry_set_text(GTK_ENTRY(dialog.widget(Control::kEdit2)), "hi");
+    // The service takes the request and never answers; then the player's desktop ends the game.
+    killer = std::thread([&] {
+      for (int i = 0; i < 1000 && server.requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      signalledAt = std::chrono::steady_clock::now();
+      signalled = true;
+      ::kill(::getpid(), SIGTERM);
+    });
+    g_idle_add(
+        [](gpointer button) {
+          g_signal_emit_by_name(button, "clicked");
+          return G_SOURCE_REMOVE;
+        },
+        dialog.widget(Control::kButton1));
+    dialog.Run();
+  };
+  bool leftLogo = false;
+  o.onIdle = [&](MainWindow& w) {
+    GameState& s = w.GetGame().State();
+    if (s.Scene == sceneLogo && !leftLogo) {
+      leftLogo = true;
+      PushKey(SDLK_SPACE);
+    }
+    if (s.Scene == sceneTitle && dialogs_ == 0) PushKey(SDLK_F9, KMOD_LALT);
+    if (w.FramesRun() > 5000) w.Terminate();
+  };
+  EXPECT_EQ(RunApp(o), 0);
+  const auto ended = std::chrono::steady_clock::now();
+  if (killer.joinable()) killer.join();
+  ASSERT_TRUE(signalled);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_LT(ended - signalledAt, std::chrono::seconds(2));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();  // no failure box waiting for a click
+  const auto lines = ReadLines("hisc.dat");
+  ASSERT_EQ(lines.size(), 89u);
+  EXPECT_EQ(lines[81], std::to_string(PassCode(5000, 0)));  // the unsent score is still sendable
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <string>
+
 #include "app/frame_timer.h"
 #include "app/keymap.h"
 #include "app/message_box.h"
+#include "game/game.h"
 #include "text/cp932.h"
 
 namespace hk {
@@ -111,6 +116,34 @@ TEST(Keymap, TypedCharactersOnUsAndJapaneseLayouts) {
       ASSERT_TRUE(got) << c.sym;
       EXPECT_EQ(*got, c.expected) << c.sym << (c.layout == L::Us ? " us" : " jp");
     }
+  }
+}
+
+TEST(Keymap, KeypadKeysAreArrowsDeleteAndEnterWithNumLockOff) {
+  struct Case {
+    SDL_Keycode sym;
+    bool numLock;
+    std::uint16_t key;  // virtual key at key-down
+    int typed;          // character, -1: none
+  };
+  const Case cases[] = {
+      {SDLK_KP_4, false, VK_LEFT, -1},     {SDLK_KP_6, false, VK_RIGHT, -1},
+      {SDLK_KP_8, false, VK_UP, -1},       {SDLK_KP_2, false, 0x28, -1},
+      {SDLK_KP_PERIOD, false, VK_DELETE, -1}, {SDLK_KP_ENTER, false, VK_RETURN, 13},
+      {SDLK_KP_ENTER, true, VK_RETURN, 13},
+      // NumLock on: digits and the decimal point, never the arrows.
+      {SDLK_KP_4, true, 0x64, '4'},        {SDLK_KP_8, true, 0x68, '8'},
+      {SDLK_KP_PERIOD, true, 0x6E, '.'},   {SDLK_KP_0, true, 0x60, '0'},
+      {SDLK_KP_5, false, 0xFF, -1},        {SDLK_KP_MINUS, false, 0xFF, '-'},
+      // The main keys stay as they were.
+      {SDLK_LEFT, false, VK_LEFT, -1},     {SDLK_DELETE, true, VK_DELETE, -1},
+      {SDLK_RETURN, false, VK_RETURN, -1}, {SDLK_a, false, 'A', -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.sym) + std::string(c.numLock ? " numlock" : ""));
+    EXPECT_EQ(VirtualKey(c.sym, c.numLock), c.key);
+    const auto typed = KeypadCharacter(c.sym, c.numLock);
+    EXPECT_EQ(typed ? int{*typed} : -1, c.typed);
   }
 }
 

@@ -283,14 +283,16 @@ TEST_F(SubmissionFixture, RankingPageAndCloseButtons) {
   EXPECT_EQ(view_.closes, 1);
 }
 
-TEST_F(SubmissionFixture, OverlongTextsAreCutToTheirCharacterLimits) {
-  Open(RecordsSendable({0}));
-  Type(Sjis("ああああああああああああ"), std::string(45, 'c'));  // 12 and 45 characters
+TEST_F(SubmissionFixture, ALongerSavedNameIsSentWholeAndAnOverlongCommentIsCut) {
+  Records records = RecordsSendable({0});
+  records.PlayerName = Sjis("ああああああああああああああああ");  // 16 characters, saved earlier
+  Open(records);
+  Type(records.PlayerName, std::string(45, 'c'));
   presenter_->Button1Click();
   ASSERT_EQ(http_.requests.size(), 1u);
-  std::string ten_a;
-  for (int i = 0; i < 10; ++i) ten_a += "%82%A0";
-  EXPECT_NE(http_.requests[0].find("name=" + ten_a + "&"), std::string::npos);
+  std::string sixteen_a;
+  for (int i = 0; i < 16; ++i) sixteen_a += "%82%A0";
+  EXPECT_NE(http_.requests[0].find("name=" + sixteen_a + "&"), std::string::npos);
   EXPECT_NE(http_.requests[0].find("comment=" + std::string(40, 'c') + "[*]"), std::string::npos);
 }
 

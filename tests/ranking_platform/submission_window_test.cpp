@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -81,7 +82,6 @@ TEST_F(SubmissionWindowTest, ClickingThroughASend) {
   EXPECT_EQ(Text(dialog.widget(Control::kMes3)), "送信不可");
   EXPECT_EQ(Text(dialog.widget(Control::kEdit1)), "たろう");
   EXPECT_EQ(Text(dialog.named("Button3")), "ｲﾝﾀﾈｰｯﾄﾗﾝｷﾝｸﾞ見る (ﾌﾞﾗｳｻﾞ起動)");
-  EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(dialog.widget(Control::kEdit1))), 10);
 
   Click(dialog.widget(Control::kButton3));
   EXPECT_EQ(opened, std::vector<std::string>{kPage});
@@ -205,7 +205,6 @@ TEST_F(SubmissionWindowTest, ControlsSitAtTheirPlacesInAFixedClientArea) {
   EXPECT_EQ(width, 310);
   EXPECT_EQ(height, 245);
   EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(dialog.window())));
-  EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(dialog.widget(Control::kEdit2))), 40);
 
   // Red bold "ハイスコア".
   GtkStyleContext* style = gtk_widget_get_style_context(dialog.named("Label2"));
@@ -273,6 +272,49 @@ TEST_F(SubmissionWindowTest, EachConfirmationBoxIsClosedBeforeTheNextRequest) {
   EXPECT_EQ(answerer.seen, (std::vector<std::string>{"ヘビ鍵|初級" + tail + "1", "ヘビ鍵|中級" + tail + "2"}));
   EXPECT_EQ(records.PassValues[0], 0);
   EXPECT_EQ(records.PassValues[1], 0);
+}
+
+// Types `text` at the end of an edit box, as the keyboard or a paste would.
+void TypeAtEnd(GtkWidget* edit, const char* text) {
+  gint position = -1;
+  gtk_editable_set_position(GTK_EDITABLE(edit), -1);
+  position = gtk_editable_get_position(GTK_EDITABLE(edit));
+  gtk_editable_insert_text(GTK_EDITABLE(edit), text, -1, &position);
+}
+
+TEST_F(SubmissionWindowTest, ALongerSavedNameIsShownAndSentWholeWhileTypingStopsAtTheLimit) {
+  LoopbackServer server({"HTTP/1.0 404 Not Found\r\n\r\n"});
+  Records records = TwoSendable();
+  records.PlayerName = Sjis("あいうえおかきくけこさしすせそた");  // 16 characters
+  SubmissionWindow dialog(records, Options(server));
+  GtkWidget* name = dialog.widget(Control::kEdit1);
+  GtkWidget* comment = dialog.widget(Control::kEdit2);
+  EXPECT_EQ(Text(name), "あいうえおかきくけこさしすせそた");
+
+  TypeAtEnd(name, "x");  // no room left
+  EXPECT_EQ(Text(name), "あいうえおかきくけこさしすせそた");
+  TypeAtEnd(comment, std::string(38, 'c').c_str());
+  TypeAtEnd(comment, "あいう");  // two of three fit
+  EXPECT_EQ(Text(comment), std::string(38, 'c') + "あい");
+  TypeAtEnd(comment, "d");
+  EXPECT_EQ(Text(comment), std::string(38, 'c') + "あい");
+
+  gtk_widget_show_all(dialog.window());
+  Click(dialog.widget(Control::kButton1));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  std::string encoded;
+  for (unsigned char c : records.PlayerName) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    encoded += hex;
+  }
+  EXPECT_NE(requests[0].find("name=" + encoded + "&"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find("comment=" + std::string(38, 'c') + "%82%A0%82%A2[*]"), std::string::npos);
+
+  gtk_entry_set_text(GTK_ENTRY(name), "");  // a name typed afresh stops at ten characters
+  TypeAtEnd(name, "abcdefghijklmn");
+  EXPECT_EQ(Text(name), "abcdefghij");
 }
 
 }  // namespace

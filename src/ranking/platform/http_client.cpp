@@ -88,8 +88,8 @@ struct CurlHttpClient::Exchange {
   }
 };
 
-CurlHttpClient::CurlHttpClient(std::function<void()> pump, HttpLimits limits)
-    : pump_(std::move(pump)), limits_(limits) {
+CurlHttpClient::CurlHttpClient(std::function<void()> pump, HttpLimits limits, std::function<bool()> cancelled)
+    : pump_(std::move(pump)), limits_(limits), cancelled_(std::move(cancelled)) {
   InitCurlOnce();
 }
 
@@ -101,6 +101,7 @@ HttpReply CurlHttpClient::Get(const std::string& address) {
     const long left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return Error("time limit reached");
+    if (Cancelled()) return Error("cancelled");
     std::string redirect_to;
     HttpReply reply = RunExchange(current, left, redirect_to);
     const bool redirect = reply.outcome == HttpReply::Outcome::kStatus && reply.status >= 300 && reply.status <= 302;
@@ -167,6 +168,10 @@ HttpReply CurlHttpClient::RunExchange(const std::string& address, long timeout_m
       break;
     }
     if (pump_) pump_();
+    if (Cancelled()) {
+      result = CURLE_ABORTED_BY_CALLBACK;  // the connection is dropped with the handle
+      break;
+    }
     curl_multi_poll(multi.get(), nullptr, 0, 2, nullptr);
   }
 

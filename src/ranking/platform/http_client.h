@@ -21,8 +21,11 @@ struct HttpLimits {
 class CurlHttpClient : public HttpClient {
  public:
   // `pump` is called about every 2 ms while a request waits (it processes
-  // the window's events); it may be empty.
-  explicit CurlHttpClient(std::function<void()> pump = {}, HttpLimits limits = {});
+  // the window's events); it may be empty. When `cancelled` turns true (the
+  // game is quitting), the request in progress is cut off at once and every
+  // later one fails at once.
+  explicit CurlHttpClient(std::function<void()> pump = {}, HttpLimits limits = {},
+                          std::function<bool()> cancelled = {});
 
   HttpReply Get(const std::string& address) override;
 
@@ -33,8 +36,11 @@ class CurlHttpClient : public HttpClient {
   struct Exchange;
   HttpReply RunExchange(const std::string& address, long timeout_ms, std::string& redirect_to);
 
+  bool Cancelled() const { return cancelled_ && cancelled_(); }
+
   std::function<void()> pump_;
   HttpLimits limits_;
+  std::function<bool()> cancelled_;
   std::string last_body_;
 };
 

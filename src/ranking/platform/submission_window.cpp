@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "ranking/platform/submission_dialog.h"
@@ -98,6 +99,12 @@ void PumpEvents() {
   for (int i = 0; i < 16 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
 }
 
+// Keeps `window` above the game window and blocks the game window meanwhile.
+void MakeTransient(GtkWindow* window, GdkWindow* owner) {
+  gtk_widget_realize(GTK_WIDGET(window));
+  gdk_window_set_transient_for(gtk_widget_get_window(GTK_WIDGET(window)), owner);
+}
+
 GtkWidget* MakeControl(const ControlSpec& spec) {
   const std::string text = WithLineBreaks(spec.text);
   GtkWidget* w = nullptr;
@@ -109,9 +116,10 @@ GtkWidget* MakeControl(const ControlSpec& spec) {
       gtk_label_set_justify(GTK_LABEL(w), GTK_JUSTIFY_LEFT);
       break;
     case Kind::kEdit:
+      // The length limit (spec.max_length characters) binds typing only and is
+      // kept by SubmissionWindow::OnInsertText: a longer saved name is shown whole.
       w = gtk_entry_new();
-      gtk_entry_set_max_length(GTK_ENTRY(w), spec.max_length);  // counts characters
-      gtk_entry_set_width_chars(GTK_ENTRY(w), 1);                 // the fixed width decides
+      gtk_entry_set_width_chars(GTK_ENTRY(w), 1);  // the fixed width decides
       break;
     case Kind::kButton:
       w = gtk_button_new_with_label(text.c_str());
@@ -126,7 +134,7 @@ GtkWidget* MakeControl(const ControlSpec& spec) {
 
 SubmissionWindow::SubmissionWindow(Records& records, SubmissionWindowOptions options)
     : options_(std::move(options)),
-      http_(PumpEvents, options_.limits),
+      http_(PumpEvents, options_.limits, options_.quitting),
       presenter_(records, *this, http_, options_.settings) {
   Build();
   presenter_.FormCreate();
@@ -177,15 +185,19 @@ void SubmissionWindow::Build() {
   g_signal_connect(named("Button1"), "clicked", G_CALLBACK(OnButton1), this);
   g_signal_connect(named("Button2"), "clicked", G_CALLBACK(OnButton2), this);
   g_signal_connect(named("Button3"), "clicked", G_CALLBACK(OnButton3), this);
+  for (const ControlSpec& spec : kControls) {
+    if (spec.kind == Kind::kEdit) g_signal_connect(named(spec.name), "insert-text", G_CALLBACK(OnInsertText), this);
+  }
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+  if (options_.owner) MakeTransient(GTK_WINDOW(window_), options_.owner);
 }
 
 void SubmissionWindow::Run() {
   gtk_widget_show_all(window_);
   GtkWidget* first = gtk_widget_get_sensitive(named("Button1")) ? named("Button1") : named("Button2");
   gtk_widget_grab_focus(first);
-  while (!closed_) gtk_main_iteration_do(TRUE);
+  while (!closed_ && !Quitting()) gtk_main_iteration_do(TRUE);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
@@ -215,7 +227,9 @@ void SubmissionWindow::SetEnabled(Control control, bool enabled) {
 }
 
 void SubmissionWindow::SetEditText(Control control, const std::string& text) {
+  setting_text_ = true;
   gtk_entry_set_text(GTK_ENTRY(widget(control)), Cp932ToUtf8Lossy(text).c_str());
+  setting_text_ = false;
 }
 
 std::string SubmissionWindow::EditText(Control control) const {
@@ -223,6 +237,7 @@ std::string SubmissionWindow::EditText(Control control) const {
 }
 
 void SubmissionWindow::ShowMessage(const std::string& text) {
+  if (Quitting()) return;  // the game is ending: nothing may wait for a click
   const std::string utf8 = ToUtf8(text);
   if (options_.show_message) {
     options_.show_message(utf8);
@@ -286,15 +301,42 @@ gboolean SubmissionWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;                                    // the window is destroyed by its owner
 }
 
+// Typing (and pasting) stops at the box's character limit; what the program
+// puts there (the saved name) is not cut.
+void SubmissionWindow::OnInsertText(GtkEditable* editable, const gchar* text, gint length, gint* position,
+                                    gpointer self) {
+  auto* me = static_cast<SubmissionWindow*>(self);
+  if (me->setting_text_) return;
+  int max_chars = 0;
+  for (const ControlSpec& spec : kControls) {
+    if (me->named(spec.name) == GTK_WIDGET(editable)) max_chars = spec.max_length;
+  }
+  if (length < 0) length = static_cast<gint>(std::strlen(text));
+  const glong have = g_utf8_strlen(gtk_entry_get_text(GTK_ENTRY(editable)), -1);
+  const glong room = std::max<glong>(0, max_chars - have);
+  const glong adding = g_utf8_strlen(text, length);
+  if (adding <= room) return;
+  g_signal_stop_emission_by_name(editable, "insert-text");
+  if (room == 0) return;
+  const gint bytes = static_cast<gint>(g_utf8_offset_to_pointer(text, room) - text);
+  g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(&OnInsertText), self);
+  gtk_editable_insert_text(editable, text, bytes, position);
+  g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(&OnInsertText), self);
+}
+
 void SubmissionWindow::OnDestroy(GtkWidget*, gpointer self) {
   auto* me = static_cast<SubmissionWindow*>(self);
   me->window_ = nullptr;
   me->closed_ = true;
 }
 
-void RunSubmissionDialog(Records& records) {
+void RunSubmissionDialog(Records& records, std::function<bool()> quitting, GdkWindow* owner) {
   if (!gdk_display_get_default()) return;  // GTK could not open the display: there is nothing to show on
-  SubmissionWindow dialog(records);
+  if (quitting && quitting()) return;
+  SubmissionWindowOptions options;
+  options.quitting = std::move(quitting);
+  options.owner = owner;
+  SubmissionWindow dialog(records, std::move(options));
   dialog.Run();
 }
 

@@ -25,6 +25,11 @@ struct SubmissionWindowOptions {
   std::function<void(const std::string&)> show_message;
   // Replace handing the address to the desktop's browser.
   std::function<void(const std::string&)> open_page;
+  // True once the game is quitting: the send in progress is cut off, no
+  // message box opens (nor its replacement above), and Run returns.
+  std::function<bool()> quitting;
+  // The game window the dialog is transient for and modal to (may be null).
+  GdkWindow* owner = nullptr;
 };
 
 class SubmissionWindow : public SubmissionView {
@@ -59,6 +64,8 @@ class SubmissionWindow : public SubmissionView {
   static void OnButton2(GtkButton*, gpointer self);
   static void OnButton3(GtkButton*, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static void OnInsertText(GtkEditable* editable, const gchar* text, gint length, gint* position, gpointer self);
+  bool Quitting() const { return options_.quitting && options_.quitting(); }
   static void OnDestroy(GtkWidget*, gpointer self);
 
   SubmissionWindowOptions options_;
@@ -69,6 +76,7 @@ class SubmissionWindow : public SubmissionView {
   std::vector<std::pair<std::string, GtkWidget*>> widgets_;
   bool closed_ = false;
   bool close_pending_ = false;  // a close asked for while sending
+  bool setting_text_ = false;   // the program, not the player, is filling an edit box
   std::exception_ptr failure_;
 };
 
