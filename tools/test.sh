@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests: the logic tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the records fuzz corpus,
-# then the whole suite (the GTK dialog test under a virtual X server).
+# Builds everything and runs all tests: the game and every test under
+# AddressSanitizer and UndefinedBehaviorSanitizer (the whole-game runs
+# included), the records fuzz corpus, then the whole suite in the normal
+# build (the GTK dialog tests under a virtual X server).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,7 +12,7 @@ jobs=$(nproc)
 echo "== sanitizer build"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset sanitize -j "$jobs"
 
 echo "== fuzz corpus replay"
 cmake --preset fuzz >/dev/null

@@ -388,7 +388,7 @@ void BackUpUnreadableFile(const std::string& file, const std::optional<mode_t>& 
       WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(n)));
     }
   }, mode);
-  std::fprintf(stderr, "ヘビ鍵: %s could not be read as a whole records file; its content is kept in %s.bak\n",
+  std::fprintf(stderr, "hebikagi: %s could not be read as a whole records file; its content is kept in %s.bak\n",
                file.c_str(), file.c_str());
 }
 
