@@ -36,6 +36,10 @@ gboolean OnQuitSignal(gpointer) {
 }  // namespace
 
 void InstallQuitSignals() {
+  g_quitRequested = false;  // a new run of the game
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, OnQuitSignal, nullptr);
 }
 

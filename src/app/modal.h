@@ -12,9 +12,10 @@ namespace hk {
 // SIGTERM, SIGINT and SIGHUP end the game as closing its window does (the
 // records are saved): the game is sent SDL_QUIT, every open box and the
 // dialog are closed, a ranking send in progress is cut off, and no box opens
-// any more (their messages go to standard error).
+// any more (their messages go to standard error). Called at the start of
+// each run of the game.
 void InstallQuitSignals();
-// True once a quit signal has arrived.
+// True once a quit signal has arrived during this run.
 bool QuitRequested();
 
 // The game window that boxes and the dialog belong to; null while it is closed.

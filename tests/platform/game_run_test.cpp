@@ -340,13 +340,14 @@ TEST_F(GameRun, AQuitSignalDuringARankingSendSavesAndExitsAtOnce) {
       signalled = true;
       ::kill(::getpid(), SIGTERM);
     });
-    g_idle_add(
+    const guint click = g_idle_add(
         [](gpointer button) {
           g_signal_emit_by_name(button, "clicked");
           return G_SOURCE_REMOVE;
         },
         dialog.widget(Control::kButton1));
     dialog.Run();
+    if (g_main_context_find_source_by_id(nullptr, click)) g_source_remove(click);
   };
   bool leftLogo = false;
   o.onIdle = [&](MainWindow& w) {
