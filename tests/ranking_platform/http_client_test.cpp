@@ -8,10 +8,12 @@
 #include "ranking/platform/http_client.h"
 #include "ranking/submission.h"
 #include "records/records.h"
+#include "support/quiet_submission_view.h"
 
 namespace hk {
 namespace {
 
+using test::QuietSubmissionView;
 using testing_support::LoopbackServer;
 
 const std::string kOk = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>thanks</html>";
@@ -28,22 +30,6 @@ std::string Redirect(const std::string& location) {
   return "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
 }
 
-// A view with nothing behind it, for driving the send sequence over the real client.
-class QuietView : public SubmissionView {
- public:
-  void SetCaption(Control c, const std::string& text) override { captions[c] = text; }
-  void SetEnabled(Control, bool) override {}
-  void SetEditText(Control c, const std::string& text) override { edits[c] = text; }
-  std::string EditText(Control c) const override { return edits.at(c); }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void OpenInBrowser(const std::string&) override {}
-  void Close() override {}
-
-  std::map<Control, std::string> captions;
-  std::map<Control, std::string> edits;
-  std::vector<std::string> messages;
-};
-
 TEST(CurlHttpClient, SendsTheEntryRequestByteForByte) {
   LoopbackServer server({kOk});
   Records records;
@@ -51,7 +37,7 @@ TEST(CurlHttpClient, SendsTheEntryRequestByteForByte) {
   records.PassValues[0] = PassCode(12345, 0);
   for (int m = 1; m < kModeCount; ++m) records.PassValues[m] = PassCode(0, m) + 1;  // not sendable
 
-  QuietView view;
+  QuietSubmissionView view;
   int pumps = 0;
   CurlHttpClient client([&pumps] { ++pumps; }, ShortLimits());
   SubmissionPresenter presenter(records, view, client,
@@ -148,7 +134,7 @@ TEST(CurlHttpClient, SilentServerEndsTheSequenceWithTheFailureBox) {
   LoopbackServer server({LoopbackServer::kSilent});
   Records records;
   for (int m = 0; m < kModeCount; ++m) records.PassValues[m] = PassCode(0, m);  // all four sendable
-  QuietView view;
+  QuietSubmissionView view;
   int pumps = 0;
   CurlHttpClient client([&pumps] { ++pumps; }, ShortLimits());
   SubmissionPresenter presenter(records, view, client, {server.base() + "/mode", "http://127.0.0.1/index.htm"});

@@ -28,33 +28,16 @@
 #endif
 #include "records/records.h"
 #include "server_process.h"
+#include "support/quiet_submission_view.h"
 #include "text/cp932.h"
 
 namespace hk {
 namespace {
 
+using test::QuietSubmissionView;
 using test::RawExchange;
 using test::RawGet;
 using test::ServerProcess;
-
-// The dialog's controls as the submission logic sees them.
-class HeadlessView : public SubmissionView {
- public:
-  void SetCaption(Control c, const std::string& text) override { captions[c] = text; }
-  void SetEnabled(Control, bool) override {}
-  void SetEditText(Control c, const std::string& text) override { edits[c] = text; }
-  std::string EditText(Control c) const override {
-    const auto it = edits.find(c);
-    return it == edits.end() ? std::string() : it->second;
-  }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void OpenInBrowser(const std::string&) override {}
-  void Close() override {}
-
-  std::map<Control, std::string> captions;
-  std::map<Control, std::string> edits;
-  std::vector<std::string> messages;
-};
 
 class ServiceEndToEnd : public ::testing::Test {
  protected:
@@ -71,7 +54,7 @@ class ServiceEndToEnd : public ::testing::Test {
   // Sends the records' sendable best scores through the game's dialog logic.
   static std::vector<std::string> SendAsTheGame(const std::string& base, Records& records, const std::string& name,
                                                 const std::string& comment) {
-    HeadlessView view;
+    QuietSubmissionView view;
     CurlHttpClient http;
     // The addresses as the game takes them from "--ranking URL".
     const SubmissionSettings settings =

@@ -13,7 +13,6 @@ Needs Pillow (python3-pil), fontTools (python3-fonttools), fc-match and
 fonts-ipafont-gothic.
 """
 import os
-import subprocess
 import sys
 
 from fontTools.pens.svgPathPen import SVGPathPen
@@ -21,20 +20,10 @@ from fontTools.pens.transformPen import TransformPen
 from fontTools.ttLib import TTFont
 from PIL import Image, ImageDraw, ImageFont
 
+from lettering import font_file
+
 SIZES = (48, 64, 128, 256)
 SUPERSAMPLE = 8
-
-
-def font_file(pattern, fallback):
-    try:
-        path = subprocess.run(["fc-match", "-f", "%{file}", pattern], capture_output=True,
-                              text=True, check=True).stdout.strip()
-        if path:
-            return path
-    except (OSError, subprocess.CalledProcessError):
-        pass
-    return fallback
-
 
 FONT = font_file("IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf")
 
